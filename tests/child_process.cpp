@@ -1,0 +1,112 @@
+#include "child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void ThrowSystemError(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::to_string(errno));
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void ExecInChild(const std::vector<char*>& args, StdoutSink sink, int pipeWriteEnd)
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    switch (sink) {
+    case StdoutSink::Captured:
+    case StdoutSink::ReaderGone:
+        dup2(pipeWriteEnd, STDOUT_FILENO);
+        close(pipeWriteEnd);
+        break;
+    case StdoutSink::Closed:
+        close(STDOUT_FILENO);
+        break;
+    case StdoutSink::DeviceFull: {
+        const int full = open("/dev/full", O_WRONLY);
+        if (full < 0) {
+            _exit(126);
+        }
+        dup2(full, STDOUT_FILENO);
+        close(full);
+        break;
+    }
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+std::string DescribeEnding(int waitStatus)
+{
+    if (WIFEXITED(waitStatus)) {
+        return "exit " + std::to_string(WEXITSTATUS(waitStatus));
+    }
+    if (WIFSIGNALED(waitStatus)) {
+        return "signal " + std::to_string(WTERMSIG(waitStatus));
+    }
+    return "unknown wait status " + std::to_string(waitStatus);
+}
+
+} // namespace
+
+ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink)
+{
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+
+    int ends[2] = {-1, -1};
+    const bool usesPipe = sink == StdoutSink::Captured || sink == StdoutSink::ReaderGone;
+    if (usesPipe && pipe2(ends, O_CLOEXEC) != 0) {
+        ThrowSystemError("pipe2");
+    }
+    if (sink == StdoutSink::ReaderGone) {
+        close(ends[0]);
+        ends[0] = -1;
+    }
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        ThrowSystemError("fork");
+    }
+    if (child == 0) {
+        ExecInChild(args, sink, ends[1]);
+    }
+
+    ChildResult result;
+    if (usesPipe) {
+        close(ends[1]);
+    }
+    if (sink == StdoutSink::Captured) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(ends[0], buffer, sizeof buffer);
+            if (got > 0) {
+                result.stdoutBytes.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        close(ends[0]);
+    }
+
+    int waitStatus = 0;
+    while (waitpid(child, &waitStatus, 0) < 0) {
+        if (errno != EINTR) {
+            ThrowSystemError("waitpid");
+        }
+    }
+    result.ending = DescribeEnding(waitStatus);
+    return result;
+}

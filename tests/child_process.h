@@ -1,0 +1,26 @@
+#ifndef SIGPROBE_TESTS_CHILD_PROCESS_H
+#define SIGPROBE_TESTS_CHILD_PROCESS_H
+
+#include <string>
+#include <vector>
+
+// Where the child's standard output goes.
+enum class StdoutSink {
+    Captured,   // a pipe the test reads to the end
+    Closed,     // descriptor 1 is not open at all
+    DeviceFull, // /dev/full: every write fails with ENOSPC
+    ReaderGone, // a pipe whose read end was closed before the child started
+};
+
+struct ChildResult {
+    std::string stdoutBytes;
+    // "exit N" or "signal N", so a failed assertion tells how the child ended.
+    std::string ending;
+};
+
+// Runs argv[0] (looked up in PATH) with the default SIGPIPE disposition, whatever the
+// test runner's own is, so a missing guard in the program cannot be hidden by an
+// inherited SIG_IGN.
+ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink = StdoutSink::Captured);
+
+#endif

@@ -1,0 +1,53 @@
+// Test double: replays the readings listed in SIGPROBE_FAKE_READINGS (hexadecimal,
+// comma separated), one per call, so the tests choose what the program sees.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "extended_signature.h"
+
+namespace {
+
+// Stands apart from the program's own statuses (0 and 1) so a broken fixture cannot pass.
+constexpr int FixtureErrorStatus = 97;
+
+[[noreturn]] void FailFixture(const char* why)
+{
+    std::fprintf(stderr, "fake QueryExtendedSignature: %s\n", why);
+    std::exit(FixtureErrorStatus);
+}
+
+} // namespace
+
+std::uint32_t QueryExtendedSignature()
+{
+    static std::size_t callIndex = 0;
+    const char* listed = std::getenv("SIGPROBE_FAKE_READINGS");
+    if (listed == nullptr) {
+        FailFixture("SIGPROBE_FAKE_READINGS is not set");
+    }
+    const std::string readings = listed;
+    std::size_t begin = 0;
+    for (std::size_t skipped = 0; skipped < callIndex; ++skipped) {
+        const std::size_t comma = readings.find(',', begin);
+        if (comma == std::string::npos) {
+            FailFixture("called more often than SIGPROBE_FAKE_READINGS has readings");
+        }
+        begin = comma + 1;
+    }
+    ++callIndex;
+    const std::string item = readings.substr(begin, readings.find(',', begin) - begin);
+    std::size_t parsed = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(item, &parsed, 16);
+    } catch (const std::exception&) {
+        FailFixture("a reading is not hexadecimal");
+    }
+    if (parsed != item.size() || value > 0xFFFFFFFFUL) {
+        FailFixture("a reading is not a 32-bit hexadecimal value");
+    }
+    return static_cast<std::uint32_t>(value);
+}

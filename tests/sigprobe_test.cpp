@@ -1,0 +1,411 @@
+// Runs the built programs as child processes and holds them to their exact output bytes
+// and exit status, on every target this build was told about.
+#include <cpuid.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+
+namespace {
+
+constexpr std::uint32_t MatchingSignature = 0x00060F81U;
+
+struct Target {
+    std::string name;
+    std::string program;
+    std::string fakeProgram;
+    // How a plain run is started on this machine.
+    std::vector<std::string> launcher;
+    // qemu-user and its processor model, for runs on chosen processors; empty where there is none.
+    std::string emulator;
+    std::string cpuModel;
+    // What the target's text stream turns each line feed into.
+    std::string lineEnd;
+    bool hasPosixOutput;
+};
+
+std::string Built(const std::string& preset, const std::string& file)
+{
+    return std::string(SIGPROBE_SOURCE_DIR) + "/build/" + preset + "/" + file;
+}
+
+std::vector<std::string> WineLauncher()
+{
+    return {"env", "WINEPREFIX=" SIGPROBE_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+            "wine"};
+}
+
+// One line per target.
+std::vector<Target> AllTargets()
+{
+    return {
+        {"linux_x64", Built("linux-x64", "sigprobe"), Built("linux-x64", "tests/sigprobe_fake"), {},
+         "qemu-x86_64", "qemu64", "\n", true},
+        {"linux_x86", Built("linux-x86", "sigprobe"), Built("linux-x86", "tests/sigprobe_fake"), {"qemu-i386"},
+         "qemu-i386", "qemu32", "\n", true},
+        {"windows_x86", Built("windows-x86", "sigprobe.exe"), Built("windows-x86", "tests/sigprobe_fake.exe"),
+         WineLauncher(), "", "", "\r\n", false},
+    };
+}
+
+std::vector<Target> EnabledTargets()
+{
+    std::vector<std::string> wanted;
+    std::stringstream list(SIGPROBE_TEST_TARGETS);
+    for (std::string name; std::getline(list, name, ',');) {
+        for (char& c : name) {
+            c = c == '-' ? '_' : c;
+        }
+        wanted.push_back(name);
+    }
+    std::vector<Target> enabled;
+    for (const Target& target : AllTargets()) {
+        for (const std::string& name : wanted) {
+            if (name == target.name) {
+                enabled.push_back(target);
+            }
+        }
+    }
+    return enabled;
+}
+
+std::vector<Target> EmulatedTargets()
+{
+    std::vector<Target> chosen;
+    for (const Target& target : EnabledTargets()) {
+        if (!target.emulator.empty()) {
+            chosen.push_back(target);
+        }
+    }
+    return chosen;
+}
+
+std::vector<Target> PosixOutputTargets()
+{
+    std::vector<Target> chosen;
+    for (const Target& target : EmulatedTargets()) {
+        if (target.hasPosixOutput) {
+            chosen.push_back(target);
+        }
+    }
+    return chosen;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string UpperHex(std::uint32_t value)
+{
+    const char* digits = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value % 16U]);
+        value /= 16U;
+    } while (value != 0U);
+    return text;
+}
+
+std::string ExpectedReport(const std::string& digits, const std::string& lineEnd)
+{
+    return lineEnd + "          quarne        " + digits + lineEnd + "          vusk        " + digits;
+}
+
+std::string ExpectedEnding(std::uint32_t verdictReading)
+{
+    return verdictReading == MatchingSignature ? "exit 1" : "exit 0";
+}
+
+// The published CPUID layout: families above 15 carry the excess in the extended family,
+// and the model's high nibble goes to the extended model.
+std::uint32_t EncodeSignature(unsigned family, unsigned model, unsigned stepping)
+{
+    const unsigned baseFamily = family > 15U ? 15U : family;
+    const unsigned extendedFamily = family > 15U ? family - 15U : 0U;
+    return (extendedFamily << 20U) | ((model >> 4U) << 16U) | (baseFamily << 8U) | ((model & 0xFU) << 4U)
+           | (stepping & 0xFU);
+}
+
+std::vector<std::string> Concat(std::vector<std::string> front, const std::vector<std::string>& back)
+{
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+std::vector<std::string> OnProcessor(const Target& target, const std::string& cpuProperties,
+                                     const std::vector<std::string>& arguments = {})
+{
+    return Concat({target.emulator, "-cpu", target.cpuModel + cpuProperties, target.program}, arguments);
+}
+
+std::string ProcessorProperties(unsigned family, unsigned model, unsigned stepping)
+{
+    return ",family=" + std::to_string(family) + ",model=" + std::to_string(model)
+           + ",stepping=" + std::to_string(stepping);
+}
+
+std::string TargetName(const Target& target)
+{
+    return target.name;
+}
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Target& target, std::ostream* out)
+{
+    *out << target.name;
+}
+
+// ---------------------------------------------------------------------------------------
+// The report contract: the real main, fed chosen readings by the test double.
+
+struct ReportCase {
+    std::string name;
+    std::uint32_t firstReading;
+    std::uint32_t secondReading;
+    std::string printedDigits;
+    std::string ending;
+};
+
+void PrintTo(const ReportCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+
+const std::vector<ReportCase> ReportCases = {
+    {"zero", 0x0U, 0x0U, "0", "exit 0"},
+    {"match", 0x00060F81U, 0x00060F81U, "60F81", "exit 1"},
+    {"bit31_alone", 0x80000000U, 0x80000000U, "80000000", "exit 0"},
+    {"all_ones", 0xFFFFFFFFU, 0xFFFFFFFFU, "FFFFFFFF", "exit 0"},
+    {"stepping_bit_off", 0x00060F80U, 0x00060F80U, "60F80", "exit 0"},
+    {"family_bit_off", 0x00060E81U, 0x00060E81U, "60E81", "exit 0"},
+    {"extended_model_bit_on", 0x00070F81U, 0x00070F81U, "70F81", "exit 0"},
+    {"extended_family_bit_on", 0x00160F81U, 0x00160F81U, "160F81", "exit 0"},
+    {"top_bit_on", 0x80060F81U, 0x80060F81U, "80060F81", "exit 0"},
+    {"printed_miss_verdict_match", 0x00060F80U, 0x00060F81U, "60F80", "exit 1"},
+    {"printed_match_verdict_miss", 0x00060F81U, 0x00060F80U, "60F81", "exit 0"},
+};
+
+class ReportContract : public testing::TestWithParam<std::tuple<Target, ReportCase>> {};
+
+TEST_P(ReportContract, PrintsTheFirstReadingAndJudgesTheSecond)
+{
+    const auto& [target, reportCase] = GetParam();
+    ASSERT_TRUE(Exists(target.fakeProgram)) << target.fakeProgram << " was not built";
+    const std::string readings = UpperHex(reportCase.firstReading) + "," + UpperHex(reportCase.secondReading);
+    const ChildResult result
+        = RunChild(Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + readings}, target.launcher), {target.fakeProgram}));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(reportCase.printedDigits, target.lineEnd));
+    EXPECT_EQ(result.ending, reportCase.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTargets, ReportContract,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ReportCases)),
+                         [](const auto& info) {
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------------------
+// The shipped binary on emulated processors with chosen signatures.
+
+TEST(SignatureLayout, EncodesTheExpectedProcessor)
+{
+    EXPECT_EQ(EncodeSignature(15, 104, 1), 0x00060F81U);
+    EXPECT_EQ(EncodeSignature(16, 104, 1), 0x00160F81U);
+    EXPECT_EQ(EncodeSignature(6, 0x9E, 0xA), 0x000906EAU);
+}
+
+struct ProcessorCase {
+    std::string name;
+    unsigned family;
+    unsigned model;
+    unsigned stepping;
+};
+
+void PrintTo(const ProcessorCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+
+const std::vector<ProcessorCase> ProcessorCases = {
+    {"expected_processor", 15, 104, 1},
+    {"stepping_0", 15, 104, 0},
+    {"model_105", 15, 105, 1},
+    {"family_16", 16, 104, 1},
+    {"family_14", 14, 104, 1},
+    {"all_zero", 0, 0, 0},
+};
+
+class EmulatedProcessor : public testing::TestWithParam<std::tuple<Target, ProcessorCase>> {};
+
+TEST_P(EmulatedProcessor, ReportsTheSignatureOfTheProcessor)
+{
+    const auto& [target, processor] = GetParam();
+    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
+    const std::uint32_t signature = EncodeSignature(processor.family, processor.model, processor.stepping);
+    const ChildResult result
+        = RunChild(OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(signature), target.lineEnd));
+    EXPECT_EQ(result.ending, ExpectedEnding(signature));
+}
+
+INSTANTIATE_TEST_SUITE_P(EmulatedTargets, EmulatedProcessor,
+                         testing::Combine(testing::ValuesIn(EmulatedTargets()), testing::ValuesIn(ProcessorCases)),
+                         [](const auto& info) {
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+// Reads back the value from a report that must have the exact layout, or nothing.
+std::optional<std::uint32_t> ReportedValue(const std::string& report, const std::string& lineEnd)
+{
+    const std::regex layout(lineEnd + "          quarne        ([0-9A-F]{1,8})" + lineEnd
+                            + "          vusk        ([0-9A-F]{1,8})");
+    std::smatch match;
+    if (!std::regex_match(report, match, layout) || match[1] != match[2]
+        || (match[1].length() > 1 && match[1].str()[0] == '0')) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(std::stoul(match[1].str(), nullptr, 16));
+}
+
+class UnimplementedLeaf : public testing::TestWithParam<Target> {};
+
+TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
+{
+    const Target& target = GetParam();
+    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
+    const ChildResult first = RunChild(OnProcessor(target, ",xlevel=0x80000000"));
+    const std::optional<std::uint32_t> value = ReportedValue(first.stdoutBytes, target.lineEnd);
+    ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(first.stdoutBytes);
+    EXPECT_EQ(first.stdoutBytes, ExpectedReport(UpperHex(*value), target.lineEnd));
+    EXPECT_EQ(first.ending, ExpectedEnding(*value));
+    const ChildResult second = RunChild(OnProcessor(target, ",xlevel=0x80000000"));
+    EXPECT_EQ(second.stdoutBytes, first.stdoutBytes);
+    EXPECT_EQ(second.ending, first.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(EmulatedTargets, UnimplementedLeaf, testing::ValuesIn(EmulatedTargets()),
+                         [](const auto& info) { return TargetName(info.param); });
+
+// ---------------------------------------------------------------------------------------
+// Output that cannot be written never changes the verdict.
+
+struct SinkCase {
+    std::string name;
+    StdoutSink sink;
+};
+
+void PrintTo(const SinkCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+
+const std::vector<SinkCase> UnwritableSinks = {
+    {"stdout_closed", StdoutSink::Closed},
+    {"stdout_device_full", StdoutSink::DeviceFull},
+    {"stdout_reader_gone", StdoutSink::ReaderGone},
+};
+
+class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCase>> {};
+
+TEST_P(UnwritableOutput, KeepsTheVerdict)
+{
+    const auto& [target, sinkCase] = GetParam();
+    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
+    const ChildResult result = RunChild(OnProcessor(target, ProcessorProperties(15, 104, 1)), sinkCase.sink);
+    EXPECT_EQ(result.ending, "exit 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(PosixTargets, UnwritableOutput,
+                         testing::Combine(testing::ValuesIn(PosixOutputTargets()), testing::ValuesIn(UnwritableSinks)),
+                         [](const auto& info) {
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------------------
+// Arguments are ignored.
+
+struct ArgumentsCase {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const ArgumentsCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+
+const std::vector<ArgumentsCase> ArgumentsCases = {
+    {"long_help", {"--help"}},
+    {"short_help", {"-h"}},
+    {"one_argument_with_spaces", {"a b c"}},
+    {"three_arguments", {"a", "b", "c"}},
+};
+
+class IgnoredArguments : public testing::TestWithParam<std::tuple<Target, ArgumentsCase>> {};
+
+TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
+{
+    const auto& [target, argumentsCase] = GetParam();
+    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
+    if (target.emulator.empty()) {
+        const ChildResult plain = RunChild(Concat(target.launcher, {target.program}));
+        const std::optional<std::uint32_t> value = ReportedValue(plain.stdoutBytes, target.lineEnd);
+        ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(plain.stdoutBytes);
+        ASSERT_EQ(plain.ending, ExpectedEnding(*value));
+        const ChildResult withArguments = RunChild(Concat(Concat(target.launcher, {target.program}), argumentsCase.arguments));
+        EXPECT_EQ(withArguments.stdoutBytes, plain.stdoutBytes);
+        EXPECT_EQ(withArguments.ending, plain.ending);
+        return;
+    }
+    const ChildResult result = RunChild(OnProcessor(target, ProcessorProperties(15, 104, 1), argumentsCase.arguments));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", target.lineEnd));
+    EXPECT_EQ(result.ending, "exit 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTargets, IgnoredArguments,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ArgumentsCases)),
+                         [](const auto& info) {
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------------------
+// On this machine's own processor, read here independently of the program.
+
+std::uint32_t HostExtendedSignature()
+{
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    __cpuid(0x80000001U, eax, ebx, ecx, edx);
+    return eax;
+}
+
+TEST(NativeRun, ReportsThisProcessorTheSameWayEveryTime)
+{
+    const std::string program = Built("linux-x64", "sigprobe");
+    ASSERT_TRUE(Exists(program)) << program << " was not built";
+    const std::uint32_t host = HostExtendedSignature();
+    for (int run = 0; run < 2; ++run) {
+        const ChildResult result = RunChild({program});
+        EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(host), "\n")) << "run " << run;
+        EXPECT_EQ(result.ending, ExpectedEnding(host)) << "run " << run;
+    }
+}
+
+} // namespace
