@@ -1,18 +1,17 @@
 // Runs the built programs as child processes and holds them to their exact output bytes
 // and exit status, on every target this build was told about.
 #include <cpuid.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "build_tree.h"
 #include "child_process.h"
 
 namespace {
@@ -20,10 +19,11 @@ namespace {
 constexpr std::uint32_t MatchingSignature = 0x00060F81U;
 
 struct Target {
-    std::string name;
+    std::string preset;
     std::string program;
     std::string fakeProgram;
-    // How a plain run is started on this machine.
+    // How a plain run is started on this machine. i386 programs run as they are: natively,
+    // or where the kernel cannot, through the qemu-i386 binfmt handler the test command registers.
     std::vector<std::string> launcher;
     // qemu-user and its processor model, for runs on chosen processors; empty where there is none.
     std::string emulator;
@@ -31,12 +31,8 @@ struct Target {
     // What the target's text stream turns each line feed into.
     std::string lineEnd;
     bool hasPosixOutput;
+    bool runsUnderWine;
 };
-
-std::string Built(const std::string& preset, const std::string& file)
-{
-    return std::string(SIGPROBE_SOURCE_DIR) + "/build/" + preset + "/" + file;
-}
 
 std::vector<std::string> WineLauncher()
 {
@@ -48,62 +44,47 @@ std::vector<std::string> WineLauncher()
 std::vector<Target> AllTargets()
 {
     return {
-        {"linux_x64", Built("linux-x64", "sigprobe"), Built("linux-x64", "tests/sigprobe_fake"), {},
-         "qemu-x86_64", "qemu64", "\n", true},
-        {"linux_x86", Built("linux-x86", "sigprobe"), Built("linux-x86", "tests/sigprobe_fake"), {"qemu-i386"},
-         "qemu-i386", "qemu32", "\n", true},
-        {"windows_x86", Built("windows-x86", "sigprobe.exe"), Built("windows-x86", "tests/sigprobe_fake.exe"),
-         WineLauncher(), "", "", "\r\n", false},
+        {"linux-x64", Built("linux-x64", "sigprobe"), Built("linux-x64", "tests/sigprobe_fake"), {},
+         "qemu-x86_64", "qemu64", "\n", true, false},
+        {"linux-x86", Built("linux-x86", "sigprobe"), Built("linux-x86", "tests/sigprobe_fake"), {},
+         "qemu-i386", "qemu32", "\n", true, false},
+        {"linux-x64-static", Built("linux-x64-static", "sigprobe"), Built("linux-x64-static", "tests/sigprobe_fake"), {},
+         "qemu-x86_64", "qemu64", "\n", true, false},
+        {"windows-x86", Built("windows-x86", "sigprobe.exe"), Built("windows-x86", "tests/sigprobe_fake.exe"),
+         WineLauncher(), "", "", "\r\n", false, true},
     };
+}
+
+// The targets whose programs this test build runs.
+std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
+{
+    std::vector<Target> chosen;
+    for (const Target& target : AllTargets()) {
+        if (IsEnabled(target.preset) && (SIGPROBE_RUNS_WINE || !target.runsUnderWine) && wanted(target)) {
+            chosen.push_back(target);
+        }
+    }
+    return chosen;
 }
 
 std::vector<Target> EnabledTargets()
 {
-    std::vector<std::string> wanted;
-    std::stringstream list(SIGPROBE_TEST_TARGETS);
-    for (std::string name; std::getline(list, name, ',');) {
-        for (char& c : name) {
-            c = c == '-' ? '_' : c;
-        }
-        wanted.push_back(name);
-    }
-    std::vector<Target> enabled;
-    for (const Target& target : AllTargets()) {
-        for (const std::string& name : wanted) {
-            if (name == target.name) {
-                enabled.push_back(target);
-            }
-        }
-    }
-    return enabled;
+    return RunnableTargets([](const Target&) { return true; });
 }
 
 std::vector<Target> EmulatedTargets()
 {
-    std::vector<Target> chosen;
-    for (const Target& target : EnabledTargets()) {
-        if (!target.emulator.empty()) {
-            chosen.push_back(target);
-        }
-    }
-    return chosen;
+    return RunnableTargets([](const Target& target) { return !target.emulator.empty(); });
+}
+
+std::vector<Target> UnemulatedTargets()
+{
+    return RunnableTargets([](const Target& target) { return target.emulator.empty(); });
 }
 
 std::vector<Target> PosixOutputTargets()
 {
-    std::vector<Target> chosen;
-    for (const Target& target : EmulatedTargets()) {
-        if (target.hasPosixOutput) {
-            chosen.push_back(target);
-        }
-    }
-    return chosen;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
+    return RunnableTargets([](const Target& target) { return !target.emulator.empty() && target.hasPosixOutput; });
 }
 
 std::string UpperHex(std::uint32_t value)
@@ -157,13 +138,13 @@ std::string ProcessorProperties(unsigned family, unsigned model, unsigned steppi
 
 std::string TargetName(const Target& target)
 {
-    return target.name;
+    return TestNameOf(target.preset);
 }
 
 // Failure messages name the case instead of dumping its bytes.
 void PrintTo(const Target& target, std::ostream* out)
 {
-    *out << target.name;
+    *out << target.preset;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -361,18 +342,14 @@ class IgnoredArguments : public testing::TestWithParam<std::tuple<Target, Argume
 TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
     const auto& [target, argumentsCase] = GetParam();
-    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
-    if (target.emulator.empty()) {
-        const ChildResult plain = RunChild(Concat(target.launcher, {target.program}));
-        const std::optional<std::uint32_t> value = ReportedValue(plain.stdoutBytes, target.lineEnd);
-        ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(plain.stdoutBytes);
-        ASSERT_EQ(plain.ending, ExpectedEnding(*value));
-        const ChildResult withArguments = RunChild(Concat(Concat(target.launcher, {target.program}), argumentsCase.arguments));
-        EXPECT_EQ(withArguments.stdoutBytes, plain.stdoutBytes);
-        EXPECT_EQ(withArguments.ending, plain.ending);
-        return;
-    }
-    const ChildResult result = RunChild(OnProcessor(target, ProcessorProperties(15, 104, 1), argumentsCase.arguments));
+    // Where no emulator can choose the processor, the program's own main reads a chosen one.
+    const std::vector<std::string> command
+        = target.emulator.empty()
+              ? Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=60F81,60F81"}, target.launcher),
+                       Concat({target.fakeProgram}, argumentsCase.arguments))
+              : OnProcessor(target, ProcessorProperties(15, 104, 1), argumentsCase.arguments);
+    ASSERT_TRUE(Exists(target.program) && Exists(target.fakeProgram)) << target.preset << " was not built";
+    const ChildResult result = RunChild(command);
     EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", target.lineEnd));
     EXPECT_EQ(result.ending, "exit 1");
 }
@@ -407,5 +384,63 @@ TEST(NativeRun, ReportsThisProcessorTheSameWayEveryTime)
         EXPECT_EQ(result.ending, ExpectedEnding(host)) << "run " << run;
     }
 }
+
+// Where i386 programs go through qemu-i386, this is the processor it shows them: the same one
+// to both sides of a comparison. Where they run natively, qemu is not involved and both
+// sides see this machine's own processor.
+std::vector<std::string> OnThisMachineAsI386(const std::vector<std::string>& command)
+{
+    return Concat({"env", "QEMU_CPU=qemu32,family=15,model=104,stepping=1"}, command);
+}
+
+bool KernelRunsI386Natively()
+{
+    return !Exists("/proc/sys/fs/binfmt_misc/sigprobe-i386");
+}
+
+TEST(NativeRun, I386BinaryAgreesWithTheX64OneByteForByte)
+{
+    if (!IsEnabled("linux-x86")) {
+        GTEST_SKIP() << "linux-x86 is not among this build's test targets";
+    }
+    if (!KernelRunsI386Natively()) {
+        GTEST_SKIP() << "this kernel cannot run i386 programs; they run under qemu-i386 here";
+    }
+    const ChildResult x64 = RunChild({Built("linux-x64", "sigprobe")});
+    const ChildResult i386 = RunChild({Built("linux-x86", "sigprobe")});
+    EXPECT_EQ(i386.stdoutBytes, x64.stdoutBytes);
+    EXPECT_EQ(i386.ending, x64.ending);
+}
+
+std::string WithLineEnd(const std::string& text, const std::string& lineEnd)
+{
+    std::string converted;
+    for (const char c : text) {
+        converted += c == '\n' ? lineEnd : std::string(1, c);
+    }
+    return converted;
+}
+
+class ShippedWithoutEmulator : public testing::TestWithParam<Target> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShippedWithoutEmulator);
+
+TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
+{
+    const Target& target = GetParam();
+    const std::string i386Program = Built("linux-x86", "sigprobe");
+    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
+    ASSERT_TRUE(Exists(i386Program)) << i386Program << " was not built";
+    const ChildResult reference = RunChild(OnThisMachineAsI386({i386Program}));
+    const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
+    ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(reference.stdoutBytes);
+    ASSERT_EQ(reference.ending, ExpectedEnding(*value));
+
+    const ChildResult result = RunChild(OnThisMachineAsI386(Concat(target.launcher, {target.program})));
+    EXPECT_EQ(result.stdoutBytes, WithLineEnd(reference.stdoutBytes, target.lineEnd));
+    EXPECT_EQ(result.ending, reference.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnemulatedTargets, ShippedWithoutEmulator, testing::ValuesIn(UnemulatedTargets()),
+                         [](const auto& info) { return TargetName(info.param); });
 
 } // namespace

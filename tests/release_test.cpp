@@ -1,0 +1,146 @@
+// What people install: the install tree, the man page and the Debian package.
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "child_process.h"
+
+namespace {
+
+std::string ExpectedMatchReport()
+{
+    return "\n          quarne        60F81\n          vusk        60F81";
+}
+
+// A fresh folder under the build tree, removed again when the test ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = Built("linux-x64", "scratch-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() { RunChild({"rm", "-rf", path_}); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct InstallCase {
+    std::string preset;
+    std::vector<std::string> files;
+};
+
+void PrintTo(const InstallCase& installCase, std::ostream* out)
+{
+    *out << installCase.preset;
+}
+
+const std::vector<InstallCase> InstallCases = {
+    {"linux-x64",
+     {"bin/sigprobe", "share/man/man1/sigprobe.1", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
+    {"linux-x86",
+     {"bin/sigprobe", "share/man/man1/sigprobe.1", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
+    {"linux-x64-static",
+     {"bin/sigprobe", "share/man/man1/sigprobe.1", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
+    {"windows-x86", {"bin/sigprobe.exe", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
+};
+
+class InstallTree : public testing::TestWithParam<InstallCase> {};
+
+TEST_P(InstallTree, HoldsExactlyTheProgramAndItsDocuments)
+{
+    const InstallCase& installCase = GetParam();
+    const ScratchFolder prefix;
+    const ChildResult install = RunChild({"cmake", "--install", Built(installCase.preset, ""), "--prefix", prefix.path()});
+    ASSERT_EQ(install.ending, "exit 0");
+    const ChildResult listing
+        = RunChild({"sh", "-c", "cd \"$0\" && find . -type f | sed 's|^\\./||' | LC_ALL=C sort", prefix.path()});
+    ASSERT_EQ(listing.ending, "exit 0");
+    std::vector<std::string> expected = installCase.files;
+    std::sort(expected.begin(), expected.end());
+    std::string expectedListing;
+    for (const std::string& file : expected) {
+        expectedListing += file + "\n";
+    }
+    EXPECT_EQ(listing.stdoutBytes, expectedListing);
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
+INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(OfEnabledPresets(InstallCases)),
+                         [](const auto& info) { return TestNameOf(info.param.preset); });
+
+TEST(ManPage, FormatsWithoutAnyWarning)
+{
+    const std::string page = Built("linux-x64", "sigprobe.1");
+    ASSERT_TRUE(Exists(page));
+    const ChildResult groff = RunChild({"sh", "-c", "groff -man -ww -z \"$0\" 2>&1", page});
+    EXPECT_EQ(groff.stdoutBytes, "");
+    EXPECT_EQ(groff.ending, "exit 0");
+    const ChildResult title = RunChild({"head", "-n", "1", page});
+    EXPECT_EQ(title.stdoutBytes, ".TH SIGPROBE 1 \"2026-12-13\" \"sigprobe " SIGPROBE_VERSION "\" \"User Commands\"\n");
+}
+
+struct DebianPackage {
+    std::string preset;
+    std::string file;
+    std::string architecture;
+    std::string emulator;
+    std::string cpuModel;
+    std::string depends;
+};
+
+void PrintTo(const DebianPackage& package, std::ostream* out)
+{
+    *out << package.preset;
+}
+
+const std::vector<DebianPackage> DebianPackages = {
+    {"linux-x64", "sigprobe_" SIGPROBE_VERSION "_amd64.deb", "amd64", "qemu-x86_64", "qemu64", "libc6 (>= 2.34)"},
+    {"linux-x86", "sigprobe_" SIGPROBE_VERSION "_i386.deb", "i386", "qemu-i386", "qemu32", "libc6 (>= 2.34)"},
+    {"linux-x64-static", "sigprobe_" SIGPROBE_VERSION "_amd64-static.deb", "amd64", "qemu-x86_64", "qemu64", ""},
+};
+
+std::string ControlField(const std::string& deb, const std::string& field)
+{
+    return RunChild({"dpkg-deb", "--field", deb, field}).stdoutBytes;
+}
+
+class DebianPackageContents : public testing::TestWithParam<DebianPackage> {};
+
+TEST_P(DebianPackageContents, DescribesItselfAndRunsOnceUnpacked)
+{
+    const DebianPackage& package = GetParam();
+    const std::string deb = Built(package.preset, package.file);
+    ASSERT_TRUE(Exists(deb)) << deb << " was not made: run cpack in that build folder";
+
+    EXPECT_EQ(ControlField(deb, "Package"), "sigprobe\n");
+    EXPECT_EQ(ControlField(deb, "Version"), SIGPROBE_VERSION "\n");
+    EXPECT_EQ(ControlField(deb, "Architecture"), package.architecture + "\n");
+    EXPECT_EQ(ControlField(deb, "Maintainer"), "The sigprobe developers <sigprobe@example.invalid>\n");
+    EXPECT_EQ(ControlField(deb, "Depends"), package.depends + "\n");
+
+    const ScratchFolder unpacked;
+    ASSERT_EQ(RunChild({"dpkg-deb", "-x", deb, unpacked.path()}).ending, "exit 0");
+    const ChildResult run = RunChild({package.emulator, "-cpu", package.cpuModel + ",family=15,model=104,stepping=1",
+                                      unpacked.path() + "/usr/bin/sigprobe"});
+    EXPECT_EQ(run.stdoutBytes, ExpectedMatchReport());
+    EXPECT_EQ(run.ending, "exit 1");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DebianPackageContents);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, DebianPackageContents, testing::ValuesIn(OfEnabledPresets(DebianPackages)),
+                         [](const auto& info) { return TestNameOf(info.param.preset); });
+
+} // namespace
