@@ -39,6 +39,8 @@ private:
 
 struct InstallCase {
     std::string preset;
+    std::string archiveFolder;
+    std::string archiveSuffix;
     std::vector<std::string> files;
 };
 
@@ -48,14 +50,25 @@ void PrintTo(const InstallCase& installCase, std::ostream* out)
 }
 
 const std::vector<InstallCase> InstallCases = {
-    {"linux-x64",
+    {"linux-x64", "sigprobe-" SIGPROBE_VERSION "-linux-x86_64", ".tar.gz",
      {"bin/sigprobe", "share/man/man1/sigprobe.1", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
-    {"linux-x86",
+    {"linux-x86", "sigprobe-" SIGPROBE_VERSION "-linux-i386", ".tar.gz",
      {"bin/sigprobe", "share/man/man1/sigprobe.1", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
-    {"linux-x64-static",
+    {"linux-x64-static", "sigprobe-" SIGPROBE_VERSION "-linux-x86_64-static", ".tar.gz",
      {"bin/sigprobe", "share/man/man1/sigprobe.1", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
-    {"windows-x86", {"bin/sigprobe.exe", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
+    {"windows-x86", "sigprobe-" SIGPROBE_VERSION "-windows-x86", ".zip",
+     {"bin/sigprobe.exe", "share/doc/sigprobe/README.md", "share/doc/sigprobe/LICENSE"}},
 };
+
+std::string SortedLines(std::vector<std::string> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
 
 class InstallTree : public testing::TestWithParam<InstallCase> {};
 
@@ -68,13 +81,22 @@ TEST_P(InstallTree, HoldsExactlyTheProgramAndItsDocuments)
     const ChildResult listing
         = RunChild({"sh", "-c", "cd \"$0\" && find . -type f | sed 's|^\\./||' | LC_ALL=C sort", prefix.path()});
     ASSERT_EQ(listing.ending, "exit 0");
-    std::vector<std::string> expected = installCase.files;
-    std::sort(expected.begin(), expected.end());
-    std::string expectedListing;
-    for (const std::string& file : expected) {
-        expectedListing += file + "\n";
+    EXPECT_EQ(listing.stdoutBytes, SortedLines(installCase.files));
+}
+
+TEST_P(InstallTree, IsWhatThePackageArchiveHolds)
+{
+    const InstallCase& installCase = GetParam();
+    const std::string archive = Built(installCase.preset, installCase.archiveFolder + installCase.archiveSuffix);
+    ASSERT_TRUE(Exists(archive)) << archive << " was not made: run cpack in that build folder";
+    const ChildResult listing = RunChild(
+        {"sh", "-c", "cmake -E tar tf \"$0\" | grep -v '/$' | LC_ALL=C sort", archive});
+    ASSERT_EQ(listing.ending, "exit 0");
+    std::vector<std::string> expected;
+    for (const std::string& file : installCase.files) {
+        expected.push_back(installCase.archiveFolder + "/" + file);
     }
-    EXPECT_EQ(listing.stdoutBytes, expectedListing);
+    EXPECT_EQ(listing.stdoutBytes, SortedLines(expected));
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
