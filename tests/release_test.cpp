@@ -9,13 +9,9 @@
 
 #include "build_tree.h"
 #include "child_process.h"
+#include "targets.h"
 
 namespace {
-
-std::string ExpectedMatchReport()
-{
-    return "\n          quarne        60F81\n          vusk        60F81";
-}
 
 // A fresh folder under the build tree, removed again when the test ends.
 class ScratchFolder {
@@ -118,8 +114,6 @@ struct DebianPackage {
     std::string preset;
     std::string file;
     std::string architecture;
-    std::string emulator;
-    std::string cpuModel;
     std::string depends;
 };
 
@@ -129,9 +123,9 @@ void PrintTo(const DebianPackage& package, std::ostream* out)
 }
 
 const std::vector<DebianPackage> DebianPackages = {
-    {"linux-x64", "sigprobe_" SIGPROBE_VERSION "_amd64.deb", "amd64", "qemu-x86_64", "qemu64", "libc6 (>= 2.34)"},
-    {"linux-x86", "sigprobe_" SIGPROBE_VERSION "_i386.deb", "i386", "qemu-i386", "qemu32", "libc6 (>= 2.34)"},
-    {"linux-x64-static", "sigprobe_" SIGPROBE_VERSION "_amd64-static.deb", "amd64", "qemu-x86_64", "qemu64", ""},
+    {"linux-x64", "sigprobe_" SIGPROBE_VERSION "_amd64.deb", "amd64", "libc6 (>= 2.34)"},
+    {"linux-x86", "sigprobe_" SIGPROBE_VERSION "_i386.deb", "i386", "libc6 (>= 2.34)"},
+    {"linux-x64-static", "sigprobe_" SIGPROBE_VERSION "_amd64-static.deb", "amd64", ""},
 };
 
 std::string ControlField(const std::string& deb, const std::string& field)
@@ -155,9 +149,10 @@ TEST_P(DebianPackageContents, DescribesItselfAndRunsOnceUnpacked)
 
     const ScratchFolder unpacked;
     ASSERT_EQ(RunChild({"dpkg-deb", "-x", deb, unpacked.path()}).ending, "exit 0");
-    const ChildResult run = RunChild({package.emulator, "-cpu", package.cpuModel + ",family=15,model=104,stepping=1",
-                                      unpacked.path() + "/usr/bin/sigprobe"});
-    EXPECT_EQ(run.stdoutBytes, ExpectedMatchReport());
+    Target unpackedTarget = TargetOf(package.preset);
+    unpackedTarget.program = unpacked.path() + "/usr/bin/sigprobe";
+    const ChildResult run = RunChild(OnProcessor(unpackedTarget, ProcessorProperties(15, 104, 1)));
+    EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", unpackedTarget.lineEnd));
     EXPECT_EQ(run.ending, "exit 1");
 }
 

@@ -62,9 +62,11 @@ if [[ $wine == on ]]; then
         "${as_root[@]}" apt-get update
     fi
     install_missing wine wine32:i386
-else
+elif [[ $kernel_runs_i386 == no ]]; then
     echo "NOTE: the Windows build is checked (headers, install) but not run: this kernel cannot" \
         "execute i386 programs, so Wine could only run under qemu-i386. SIGPROBE_WINE=on forces it."
+else
+    echo "NOTE: the Windows build is checked (headers, install) but not run: SIGPROBE_WINE=$wine."
 fi
 wine_flag=$([[ $wine == on ]] && echo ON || echo OFF)
 

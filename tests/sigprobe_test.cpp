@@ -13,47 +13,11 @@
 
 #include "build_tree.h"
 #include "child_process.h"
+#include "targets.h"
 
 namespace {
 
 constexpr std::uint32_t MatchingSignature = 0x00060F81U;
-
-struct Target {
-    std::string preset;
-    std::string program;
-    std::string fakeProgram;
-    // How a plain run is started on this machine. i386 programs run as they are: natively,
-    // or where the kernel cannot, through the qemu-i386 binfmt handler the test command registers.
-    std::vector<std::string> launcher;
-    // qemu-user and its processor model, for runs on chosen processors; empty where there is none.
-    std::string emulator;
-    std::string cpuModel;
-    // What the target's text stream turns each line feed into.
-    std::string lineEnd;
-    bool hasPosixOutput;
-    bool runsUnderWine;
-};
-
-std::vector<std::string> WineLauncher()
-{
-    return {"env", "WINEPREFIX=" SIGPROBE_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-            "wine"};
-}
-
-// One line per target.
-std::vector<Target> AllTargets()
-{
-    return {
-        {"linux-x64", Built("linux-x64", "sigprobe"), Built("linux-x64", "tests/sigprobe_fake"), {},
-         "qemu-x86_64", "qemu64", "\n", true, false},
-        {"linux-x86", Built("linux-x86", "sigprobe"), Built("linux-x86", "tests/sigprobe_fake"), {},
-         "qemu-i386", "qemu32", "\n", true, false},
-        {"linux-x64-static", Built("linux-x64-static", "sigprobe"), Built("linux-x64-static", "tests/sigprobe_fake"), {},
-         "qemu-x86_64", "qemu64", "\n", true, false},
-        {"windows-x86", Built("windows-x86", "sigprobe.exe"), Built("windows-x86", "tests/sigprobe_fake.exe"),
-         WineLauncher(), "", "", "\r\n", false, true},
-    };
-}
 
 // The targets whose programs this test build runs.
 std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
@@ -98,11 +62,6 @@ std::string UpperHex(std::uint32_t value)
     return text;
 }
 
-std::string ExpectedReport(const std::string& digits, const std::string& lineEnd)
-{
-    return lineEnd + "          quarne        " + digits + lineEnd + "          vusk        " + digits;
-}
-
 std::string ExpectedEnding(std::uint32_t verdictReading)
 {
     return verdictReading == MatchingSignature ? "exit 1" : "exit 0";
@@ -118,33 +77,9 @@ std::uint32_t EncodeSignature(unsigned family, unsigned model, unsigned stepping
            | (stepping & 0xFU);
 }
 
-std::vector<std::string> Concat(std::vector<std::string> front, const std::vector<std::string>& back)
-{
-    front.insert(front.end(), back.begin(), back.end());
-    return front;
-}
-
-std::vector<std::string> OnProcessor(const Target& target, const std::string& cpuProperties,
-                                     const std::vector<std::string>& arguments = {})
-{
-    return Concat({target.emulator, "-cpu", target.cpuModel + cpuProperties, target.program}, arguments);
-}
-
-std::string ProcessorProperties(unsigned family, unsigned model, unsigned stepping)
-{
-    return ",family=" + std::to_string(family) + ",model=" + std::to_string(model)
-           + ",stepping=" + std::to_string(stepping);
-}
-
 std::string TargetName(const Target& target)
 {
     return TestNameOf(target.preset);
-}
-
-// Failure messages name the case instead of dumping its bytes.
-void PrintTo(const Target& target, std::ostream* out)
-{
-    *out << target.preset;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -158,6 +93,7 @@ struct ReportCase {
     std::string ending;
 };
 
+// Failure messages name the case instead of dumping its bytes.
 void PrintTo(const ReportCase& testCase, std::ostream* out)
 {
     *out << testCase.name;
