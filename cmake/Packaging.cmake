@@ -1,12 +1,45 @@
-# Release packages: a .deb and a .tar.gz on Linux, a .zip on Windows.
-set(CPACK_PACKAGE_NAME sigprobe)
-set(CPACK_PACKAGE_VENDOR "The sigprobe developers")
-set(CPACK_PACKAGE_CONTACT "The sigprobe developers <sigprobe@example.invalid>")
+# The install tree and the release packages made from it: .deb, .rpm and .tar.gz on Linux,
+# a .zip on Windows. Packages are made from the install tree only.
+include(GNUInstallDirs)
+
+if(WIN32)
+    # What Windows users expect from a zip: one folder, the program and its papers side by side.
+    install(TARGETS sigprobe RUNTIME DESTINATION .)
+    install(FILES README.md LICENSE DESTINATION .)
+else()
+    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_PACKAGE_NAME}")
+    # The compiler's identification strings are of no use in an installed program.
+    add_custom_command(TARGET sigprobe POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:sigprobe>
+        VERBATIM)
+    install(TARGETS sigprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${doc_dir})
+    if(SIGPROBE_STATIC)
+        install(FILES cmake/sigprobe-static.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME sigprobe-static)
+    endif()
+endif()
+
+set(CPACK_PACKAGE_NAME ${SIGPROBE_PACKAGE_NAME})
+set(CPACK_PACKAGE_VENDOR "${SIGPROBE_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${SIGPROBE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of at most 80 characters, as package managers show them on a terminal.
+string(JOIN "\n" package_description
+    "sigprobe executes the x86 CPUID instruction for leaf 0x80000001 and prints"
+    "the extended processor signature it returns in EAX, in hexadecimal, twice"
+    "under two labels. It exits with status 1 when the signature is exactly"
+    "0x00060F81 and with status 0 otherwise, so that scripts and test benches can"
+    "tell whether they run on the expected processor. It takes no options and"
+    "reads no files, environment or configuration.")
+# The summary line comes first by itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${package_description}")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${package_description}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
-# Packages are made from the install tree only, never from a build folder's leftovers.
 set(CPACK_SOURCE_GENERATOR "")
 
 if(WIN32)
@@ -15,26 +48,60 @@ if(WIN32)
 else()
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(deb_architecture amd64)
+        set(rpm_architecture x86_64)
         set(archive_architecture x86_64)
     else()
         set(deb_architecture i386)
+        set(rpm_architecture i686)
         set(archive_architecture i386)
     endif()
-    set(link_mode "")
-    if(SIGPROBE_STATIC)
-        set(link_mode "-static")
-    endif()
+
     set(CPACK_GENERATOR "DEB;TGZ")
-    set(CPACK_PACKAGE_FILE_NAME "sigprobe-${PROJECT_VERSION}-linux-${archive_architecture}${link_mode}")
-    set(CPACK_DEBIAN_FILE_NAME "sigprobe_${PROJECT_VERSION}_${deb_architecture}${link_mode}.deb")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
-    if(NOT SIGPROBE_STATIC)
-        # The only library the program needs is libc; let dpkg-shlibdeps state its version.
-        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(archive_suffix "")
+    if(SIGPROBE_STATIC)
+        set(archive_suffix "-static")
+    else()
+        list(APPEND CPACK_GENERATOR RPM)
     endif()
+    set(CPACK_PACKAGE_FILE_NAME "sigprobe-${PROJECT_VERSION}-linux-${archive_architecture}${archive_suffix}")
+
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SIGPROBE_CONTACT}")
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
+    set(CPACK_DEBIAN_PACKAGE_SOURCE sigprobe)
+    if(SIGPROBE_STATIC)
+        set(CPACK_DEBIAN_PACKAGE_PROVIDES sigprobe)
+        set(CPACK_DEBIAN_PACKAGE_CONFLICTS sigprobe)
+        set(CPACK_DEBIAN_PACKAGE_REPLACES sigprobe)
+    else()
+        # libc is the one library the program needs, and 2.34 the newest symbol version it
+        # uses. Stated here, not by dpkg-shlibdeps: on an amd64 machine that would name the
+        # i386 build's libc after amd64's multilib package, which i386 systems do not have.
+        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+    endif()
+
+    set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+    set(CPACK_RPM_PACKAGE_RELEASE ${SIGPROBE_RPM_RELEASE})
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${rpm_architecture})
+    set(CPACK_RPM_PACKAGE_LICENSE MIT)
+    set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+    set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
+    set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog")
+    set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
+    # The system owns these folders; the package owns only what it puts in them.
+    set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+        /usr/share/man /usr/share/man/man1 /usr/share/doc)
+    # The same commit gives the same rpm: build time and file times from SOURCE_DATE_EPOCH,
+    # no build host name, no build-id links beyond the files the .deb holds.
+    set(CPACK_RPM_SPEC_MORE_DEFINE
+        "%define packager ${SIGPROBE_CONTACT}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _build_id_links none")
 endif()
 
 include(CPack)

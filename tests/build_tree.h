@@ -14,6 +14,12 @@ inline std::string Built(const std::string& preset, const std::string& file)
     return std::string(SIGPROBE_SOURCE_DIR) + "/build/" + preset + "/" + file;
 }
 
+// Where the release command leaves the release files.
+inline std::string Released(const std::string& file)
+{
+    return std::string(SIGPROBE_SOURCE_DIR) + "/dist/" + file;
+}
+
 inline bool Exists(const std::string& path)
 {
     struct stat info {};

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -39,7 +40,13 @@ namespace {
         break;
     }
     }
-    execvp(args[0], args.data());
+    // execvp would hand a program the kernel refuses (an i386 one on a kernel without IA32
+    // emulation) to /bin/sh as a script; a path is executed as it is, or not at all.
+    if (std::strchr(args[0], '/') != nullptr) {
+        execv(args[0], args.data());
+    } else {
+        execvp(args[0], args.data());
+    }
     _exit(127);
 }
 

@@ -18,7 +18,7 @@ struct ChildResult {
     std::string ending;
 };
 
-// Runs argv[0] (looked up in PATH) with the default SIGPIPE disposition, whatever the
+// Runs argv[0] (looked up in PATH unless it is a path; "exit 127" if it cannot be executed) with the default SIGPIPE disposition, whatever the
 // test runner's own is, so a missing guard in the program cannot be hidden by an
 // inherited SIG_IGN.
 ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink = StdoutSink::Captured);

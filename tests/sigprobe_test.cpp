@@ -46,9 +46,9 @@ std::vector<Target> UnemulatedTargets()
     return RunnableTargets([](const Target& target) { return target.emulator.empty(); });
 }
 
-std::vector<Target> PosixOutputTargets()
+std::vector<Target> I386LinuxTargets()
 {
-    return RunnableTargets([](const Target& target) { return !target.emulator.empty() && target.hasPosixOutput; });
+    return RunnableTargets([](const Target& target) { return target.emulator == "qemu-i386"; });
 }
 
 std::string UpperHex(std::uint32_t value)
@@ -241,13 +241,13 @@ class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCa
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
     const auto& [target, sinkCase] = GetParam();
-    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
-    const ChildResult result = RunChild(OnProcessor(target, ProcessorProperties(15, 104, 1)), sinkCase.sink);
+    ASSERT_TRUE(Exists(target.program) && Exists(target.fakeProgram)) << target.preset << " was not built";
+    const ChildResult result = RunChild(OnMatchingProcessor(target), sinkCase.sink);
     EXPECT_EQ(result.ending, "exit 1");
 }
 
-INSTANTIATE_TEST_SUITE_P(PosixTargets, UnwritableOutput,
-                         testing::Combine(testing::ValuesIn(PosixOutputTargets()), testing::ValuesIn(UnwritableSinks)),
+INSTANTIATE_TEST_SUITE_P(AllTargets, UnwritableOutput,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnwritableSinks)),
                          [](const auto& info) {
                              return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
@@ -278,14 +278,8 @@ class IgnoredArguments : public testing::TestWithParam<std::tuple<Target, Argume
 TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
     const auto& [target, argumentsCase] = GetParam();
-    // Where no emulator can choose the processor, the program's own main reads a chosen one.
-    const std::vector<std::string> command
-        = target.emulator.empty()
-              ? Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=60F81,60F81"}, target.launcher),
-                       Concat({target.fakeProgram}, argumentsCase.arguments))
-              : OnProcessor(target, ProcessorProperties(15, 104, 1), argumentsCase.arguments);
     ASSERT_TRUE(Exists(target.program) && Exists(target.fakeProgram)) << target.preset << " was not built";
-    const ChildResult result = RunChild(command);
+    const ChildResult result = RunChild(OnMatchingProcessor(target, argumentsCase.arguments));
     EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", target.lineEnd));
     EXPECT_EQ(result.ending, "exit 1");
 }
@@ -329,24 +323,23 @@ std::vector<std::string> OnThisMachineAsI386(const std::vector<std::string>& com
     return Concat({"env", "QEMU_CPU=qemu32,family=15,model=104,stepping=1"}, command);
 }
 
-bool KernelRunsI386Natively()
-{
-    return !Exists("/proc/sys/fs/binfmt_misc/sigprobe-i386");
-}
+class NativeI386Run : public testing::TestWithParam<Target> {};
 
-TEST(NativeRun, I386BinaryAgreesWithTheX64OneByteForByte)
+TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
 {
-    if (!IsEnabled("linux-x86")) {
-        GTEST_SKIP() << "linux-x86 is not among this build's test targets";
-    }
-    if (!KernelRunsI386Natively()) {
+    const Target& target = GetParam();
+    if (!KernelRunsI386()) {
         GTEST_SKIP() << "this kernel cannot run i386 programs; they run under qemu-i386 here";
     }
     const ChildResult x64 = RunChild({Built("linux-x64", "sigprobe")});
-    const ChildResult i386 = RunChild({Built("linux-x86", "sigprobe")});
+    const ChildResult i386 = RunChild({target.program});
     EXPECT_EQ(i386.stdoutBytes, x64.stdoutBytes);
     EXPECT_EQ(i386.ending, x64.ending);
 }
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
+INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(I386LinuxTargets()),
+                         [](const auto& info) { return TargetName(info.param); });
 
 std::string WithLineEnd(const std::string& text, const std::string& lineEnd)
 {
@@ -363,10 +356,10 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShippedWithoutEmulator);
 TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
 {
     const Target& target = GetParam();
-    const std::string i386Program = Built("linux-x86", "sigprobe");
+    const Target i386 = TargetOf("linux-x86");
     ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
-    ASSERT_TRUE(Exists(i386Program)) << i386Program << " was not built";
-    const ChildResult reference = RunChild(OnThisMachineAsI386({i386Program}));
+    ASSERT_TRUE(Exists(i386.program)) << i386.program << " was not built";
+    const ChildResult reference = RunChild(OnThisMachineAsI386(Concat(i386.launcher, {i386.program})));
     const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
     ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(reference.stdoutBytes);
     ASSERT_EQ(reference.ending, ExpectedEnding(*value));

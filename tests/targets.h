@@ -9,20 +9,19 @@
 #include <vector>
 
 #include "build_tree.h"
+#include "child_process.h"
 
 struct Target {
     std::string preset;
     std::string program;
     std::string fakeProgram;
-    // How a plain run is started on this machine. i386 programs run as they are: natively,
-    // or where the kernel cannot, through the qemu-i386 binfmt handler the test command registers.
+    // How a plain run is started on this machine.
     std::vector<std::string> launcher;
     // qemu-user and its processor model, for runs on chosen processors; empty where there is none.
     std::string emulator;
     std::string cpuModel;
     // What the target's text stream turns each line feed into.
     std::string lineEnd;
-    bool hasPosixOutput;
     bool runsUnderWine;
 };
 
@@ -38,18 +37,42 @@ inline std::vector<std::string> WineLauncher()
             "wine"};
 }
 
+// Whether this kernel executes i386 programs itself: some are built without IA32 emulation.
+inline bool KernelRunsI386()
+{
+    static const bool runs = [] {
+        for (const char* preset : {"linux-x86", "linux-x86-static"}) {
+            const std::string program = Built(preset, "sigprobe");
+            if (Exists(program)) {
+                const std::string ending = RunChild({program}, StdoutSink::Closed).ending;
+                return ending == "exit 0" || ending == "exit 1";
+            }
+        }
+        return true;
+    }();
+    return runs;
+}
+
+// i386 programs run as they are where the kernel can run them, and through qemu-i386 where it cannot.
+inline std::vector<std::string> I386Launcher()
+{
+    return KernelRunsI386() ? std::vector<std::string>{} : std::vector<std::string>{"qemu-i386"};
+}
+
 // One line per target.
 inline std::vector<Target> AllTargets()
 {
     return {
         {"linux-x64", Built("linux-x64", "sigprobe"), Built("linux-x64", "tests/sigprobe_fake"), {},
-         "qemu-x86_64", "qemu64", "\n", true, false},
-        {"linux-x86", Built("linux-x86", "sigprobe"), Built("linux-x86", "tests/sigprobe_fake"), {},
-         "qemu-i386", "qemu32", "\n", true, false},
+         "qemu-x86_64", "qemu64", "\n", false},
+        {"linux-x86", Built("linux-x86", "sigprobe"), Built("linux-x86", "tests/sigprobe_fake"), I386Launcher(),
+         "qemu-i386", "qemu32", "\n", false},
         {"linux-x64-static", Built("linux-x64-static", "sigprobe"), Built("linux-x64-static", "tests/sigprobe_fake"), {},
-         "qemu-x86_64", "qemu64", "\n", true, false},
+         "qemu-x86_64", "qemu64", "\n", false},
+        {"linux-x86-static", Built("linux-x86-static", "sigprobe"), Built("linux-x86-static", "tests/sigprobe_fake"),
+         I386Launcher(), "qemu-i386", "qemu32", "\n", false},
         {"windows-x86", Built("windows-x86", "sigprobe.exe"), Built("windows-x86", "tests/sigprobe_fake.exe"),
-         WineLauncher(), "", "", "\r\n", false, true},
+         WineLauncher(), "", "", "\r\n", true},
     };
 }
 
@@ -74,6 +97,17 @@ inline std::string ProcessorProperties(unsigned family, unsigned model, unsigned
 {
     return ",family=" + std::to_string(family) + ",model=" + std::to_string(model)
            + ",stepping=" + std::to_string(stepping);
+}
+
+// A run of the target's program on the expected processor: an emulated one where an emulator
+// can choose it, and otherwise the program's own main fed that reading by the test double.
+inline std::vector<std::string> OnMatchingProcessor(const Target& target, const std::vector<std::string>& arguments = {})
+{
+    if (target.emulator.empty()) {
+        return Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=60F81,60F81"}, target.launcher),
+                      Concat({target.fakeProgram}, arguments));
+    }
+    return OnProcessor(target, ProcessorProperties(15, 104, 1), arguments);
 }
 
 // The line of the target table for one preset.

@@ -1,0 +1,80 @@
+# What a release says about itself: its date, its makers, its licence and its history, all
+# taken from files in the repository so that the program, the packages and the documents
+# agree, and made the same way on every build of one commit.
+
+set(SIGPROBE_VENDOR "The sigprobe developers")
+set(SIGPROBE_CONTACT "${SIGPROBE_VENDOR} <sigprobe@example.invalid>")
+# The packaging's own revision of a version, as rpm counts it.
+set(SIGPROBE_RPM_RELEASE 1)
+
+# SOURCE_DATE_EPOCH, when set, is the release date (string(TIMESTAMP) honours it).
+string(TIMESTAMP SIGPROBE_RELEASE_DATE "%Y-%m-%d" UTC)
+
+# The licence's own copyright line, for the exe's version resource and the copyright file.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" SIGPROBE_COPYRIGHT_LINE REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT SIGPROBE_COPYRIGHT_LINE MATCHES "^Copyright \\(c\\) ([0-9-]+) (.+)$")
+    message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEARS HOLDER\"")
+endif()
+set(SIGPROBE_COPYRIGHT_YEARS "${CMAKE_MATCH_1}")
+set(SIGPROBE_COPYRIGHT_HOLDER "${CMAKE_MATCH_2}")
+
+# A static build is its own package, so that an archive can hold both it and the dynamic one.
+set(SIGPROBE_PACKAGE_NAME sigprobe)
+if(SIGPROBE_STATIC)
+    set(SIGPROBE_PACKAGE_NAME sigprobe-static)
+endif()
+
+# Compressed the way Debian wants it: best compression, no name and no time stamp inside.
+function(sigprobe_gzip target source compressed)
+    add_custom_command(OUTPUT "${compressed}"
+        COMMAND gzip -9n -c "${source}" > "${compressed}"
+        DEPENDS "${source}"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS "${compressed}")
+endfunction()
+
+if(NOT WIN32)
+    configure_file(doc/sigprobe.1.in sigprobe.1 @ONLY)
+    sigprobe_gzip(sigprobe_man_page "${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1" "${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1.gz")
+    sigprobe_gzip(sigprobe_changelog "${PROJECT_SOURCE_DIR}/doc/changelog" "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
+
+    # The machine-readable copyright file carries the licence text from LICENSE, after its
+    # copyright line, indented one space with "." for empty lines.
+    file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
+    string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" licence "${licence}")
+    string(REGEX REPLACE "\n+$" "" licence "${licence}")
+    string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
+    string(REGEX REPLACE "\n" "\n " licence "${licence}")
+    set(SIGPROBE_LICENCE_TEXT " ${licence}")
+    configure_file(doc/copyright.in copyright @ONLY)
+
+    # rpm keeps its history in the spec file: the same entries, rewritten from
+    #   NAME (VERSION) DIST; urgency=U / "  * change" lines / " -- MAINTAINER  Day, DD Mon YYYY hh:mm:ss +zzzz"
+    # to
+    #   "* Day Mon DD YYYY MAINTAINER - VERSION" / "- change" lines.
+    file(STRINGS "${PROJECT_SOURCE_DIR}/doc/changelog" changelog_lines)
+    set(rpm_changelog "")
+    set(entry_version "")
+    set(entry_changes "")
+    foreach(line IN LISTS changelog_lines)
+        if(line MATCHES "^[a-z0-9][a-z0-9.+-]* \\(([^)]+)\\) ")
+            set(entry_version "${CMAKE_MATCH_1}")
+            set(entry_changes "")
+        elseif(line MATCHES "^  \\* (.*)$")
+            string(APPEND entry_changes "- ${CMAKE_MATCH_1}\n")
+        elseif(line MATCHES "^    (.*)$")
+            string(APPEND entry_changes "  ${CMAKE_MATCH_1}\n")
+        elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+            if(rpm_changelog)
+                string(APPEND rpm_changelog "\n")
+            endif()
+            string(APPEND rpm_changelog
+                "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${entry_version}-${SIGPROBE_RPM_RELEASE}\n"
+                "${entry_changes}")
+        endif()
+    endforeach()
+    if(NOT rpm_changelog)
+        message(FATAL_ERROR "doc/changelog has no complete entry")
+    endif()
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog" "${rpm_changelog}")
+endif()
