@@ -48,10 +48,10 @@ if(NOT WIN32)
     set(SIGPROBE_LICENCE_TEXT " ${licence}")
     configure_file(doc/copyright.in copyright @ONLY)
 
-    # rpm keeps its history in the spec file: the same entries, rewritten from
+    # rpm keeps its history as %changelog: the same entries, rewritten from
     #   NAME (VERSION) DIST; urgency=U / "  * change" lines / " -- MAINTAINER  Day, DD Mon YYYY hh:mm:ss +zzzz"
     # to
-    #   "* Day Mon DD YYYY MAINTAINER - VERSION" / "- change" lines.
+    #   "* Day Mon DD YYYY MAINTAINER - VERSION-RELEASE" / "- change" lines.
     file(STRINGS "${PROJECT_SOURCE_DIR}/doc/changelog" changelog_lines)
     set(rpm_changelog "")
     set(entry_version "")
