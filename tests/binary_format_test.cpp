@@ -5,6 +5,7 @@
 #include <ostream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,29 +22,64 @@ std::string HeaderField(const std::string& headers, const std::string& field)
 {
     const std::regex line("(^|\n)" + field + "\t+([0-9a-fA-F]+)");
     std::smatch match;
-    return std::regex_search(headers, match, line) ? match[2].str() : std::string("missing");
+    if (!std::regex_search(headers, match, line)) {
+        throw std::runtime_error("no line \"" + field + "\" in this objdump -p output:\n" + headers);
+    }
+    return match[2].str();
 }
 
-// Each DLL the exe imports from, with the names it imports, as objdump -p lists them.
-std::map<std::string, std::vector<std::string>> ImportsByDll(const std::string& headers)
+// The exe's import table as objdump -p lists it: each DLL with the names imported from it,
+// and every line of the table that fits no layout this reader knows.
+struct ImportTable {
+    std::map<std::string, std::vector<std::string>> namesByDll;
+    std::vector<std::string> unreadable;
+};
+
+// binutils 2.40 (Debian 12) and 2.44 (Debian 13) print different columns after each DLL name;
+// each column heading comes with the pattern of its rows, whose last group is the name.
+const std::vector<std::pair<std::string, std::regex>> ImportLayouts = {
+    {"\tvma:  Hint/Ord Member-Name Bound-To", std::regex("\t[0-9a-f]+\t +[0-9]+ +([A-Za-z0-9_@?$]+)")},
+    {"\tvma:     Ordinal  Hint  Member-Name  Bound-To",
+     std::regex("\t[0-9a-f]+ +(<none>|[0-9]+) +[0-9a-f]+ +([A-Za-z0-9_@?$]+)")},
+};
+
+ImportTable ReadImportTable(const std::string& headers)
 {
-    std::map<std::string, std::vector<std::string>> imports;
+    ImportTable table;
     std::stringstream lines(headers);
     const std::regex dllLine("\tDLL Name: (.+)");
-    const std::regex nameLine("\t[0-9a-f]+\t +[0-9]+ +([A-Za-z0-9_@?$]+)");
     std::string dll;
+    const std::regex* rowLayout = nullptr;
     std::smatch match;
     for (std::string line; std::getline(lines, line);) {
         if (std::regex_match(line, match, dllLine)) {
             dll = match[1].str();
-            imports[dll];
+            table.namesByDll[dll];
+            rowLayout = nullptr;
+            if (!std::getline(lines, line)) {
+                table.unreadable.push_back("(end of output after DLL Name: " + dll + ")");
+                break;
+            }
+            for (const auto& [heading, rows] : ImportLayouts) {
+                rowLayout = line == heading ? &rows : rowLayout;
+            }
+            if (rowLayout == nullptr) {
+                table.unreadable.push_back(line);
+            }
         } else if (line.empty()) {
             dll.clear();
-        } else if (!dll.empty() && std::regex_match(line, match, nameLine)) {
-            imports[dll].push_back(match[1].str());
+        } else if (!dll.empty() && rowLayout != nullptr) {
+            if (std::regex_match(line, match, *rowLayout)) {
+                table.namesByDll[dll].push_back(match[match.size() - 1].str());
+            } else {
+                table.unreadable.push_back(line);
+            }
         }
     }
-    return imports;
+    if (table.namesByDll.empty()) {
+        table.unreadable.emplace_back("(no \"DLL Name:\" line in the output)");
+    }
+    return table;
 }
 
 // Everything the exe may import: functions that Windows XP SP3's KERNEL32.dll and msvcrt.dll
@@ -80,21 +116,62 @@ std::vector<std::string> ImportsBeyondWindowsXp(const std::map<std::string, std:
     return beyond;
 }
 
-TEST(WindowsXpImports, NameEveryImportBeyondTheList)
+// objdump -p's import table, cut down, in the layout of each binutils the supported systems
+// have: one allowed import, one from Vista, and one DLL that is not on the list.
+const std::vector<std::pair<std::string, std::string>> ImportTableFixtures = {
+    {"binutils_2_40",
+     "\tDLL Name: KERNEL32.dll\n"
+     "\tvma:  Hint/Ord Member-Name Bound-To\n"
+     "\te204\t  277  DeleteCriticalSection\n"
+     "\te21c\t  700  GetTickCount64\n"
+     "\n"
+     " 0000e014\t0000e08c 00000000 00000000 0000e5fc 0000e170\n"
+     "\n"
+     "\tDLL Name: bcrypt.dll\n"
+     "\tvma:  Hint/Ord Member-Name Bound-To\n"
+     "\te300\t   12  BCryptGenRandom\n"
+     "\n"},
+    {"binutils_2_44",
+     "\tDLL Name: KERNEL32.dll\n"
+     "\tvma:     Ordinal  Hint  Member-Name  Bound-To\n"
+     "\t0000e120  <none>  0115  DeleteCriticalSection\n"
+     "\t0000e124  <none>  02bc  GetTickCount64\n"
+     "\n"
+     " 0000e014\t0000e08c 00000000 00000000 0000e5fc 0000e170\n"
+     "\n"
+     "\tDLL Name: bcrypt.dll\n"
+     "\tvma:     Ordinal  Hint  Member-Name  Bound-To\n"
+     "\t0000e300  <none>  000c  BCryptGenRandom\n"
+     "\n"},
+};
+
+class WindowsXpImports : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(WindowsXpImports, NameEveryImportBeyondTheList)
 {
-    // objdump -p's import table, cut down: one allowed import, one from Vista, one unknown DLL.
-    const std::string headers = "\tDLL Name: KERNEL32.dll\n"
-                                "\tvma:  Hint/Ord Member-Name Bound-To\n"
-                                "\te204\t  277  DeleteCriticalSection\n"
-                                "\te21c\t  700  GetTickCount64\n"
-                                "\n"
-                                "\tDLL Name: bcrypt.dll\n"
-                                "\te300\t   12  BCryptGenRandom\n"
-                                "\n"
-                                "\tDLL Name: msvcrt.dll\n"
-                                "\te378\t   58  __getmainargs\n";
-    EXPECT_EQ(ImportsBeyondWindowsXp(ImportsByDll(headers)),
+    const ImportTable table = ReadImportTable(GetParam().second);
+    EXPECT_EQ(table.unreadable, std::vector<std::string>{});
+    EXPECT_EQ(ImportsBeyondWindowsXp(table.namesByDll),
               (std::vector<std::string>{"KERNEL32.dll!GetTickCount64", "bcrypt.dll!BCryptGenRandom"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures),
+                         [](const auto& info) { return info.param.first; });
+
+TEST(WindowsXpImports, FailsOnALayoutItCannotRead)
+{
+    // A heading of a layout no known objdump prints, and a row that fits no known layout.
+    const ImportTable table = ReadImportTable("\tDLL Name: KERNEL32.dll\n"
+                                              "\tvma:  Ordinal/Hint  Name\n"
+                                              "\te204  277  DeleteCriticalSection\n"
+                                              "\n"
+                                              "\tDLL Name: msvcrt.dll\n"
+                                              "\tvma:  Hint/Ord Member-Name Bound-To\n"
+                                              "\te378  __getmainargs  58\n");
+    EXPECT_EQ(table.unreadable,
+              (std::vector<std::string>{"\tvma:  Ordinal/Hint  Name", "\te378  __getmainargs  58"}));
+    EXPECT_EQ(ReadImportTable("Characteristics 0x102\n").unreadable,
+              std::vector<std::string>{"(no \"DLL Name:\" line in the output)"});
 }
 
 // "Major" and "Minor" header fields read as one version, for comparing with Windows XP's 5.1.
@@ -119,13 +196,13 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
     const std::uint32_t dynamicBase = 0x0040U;
     const std::uint32_t nxCompat = 0x0100U;
     const std::string characteristics = HeaderField(dump.stdoutBytes, "DllCharacteristics");
-    ASSERT_NE(characteristics, "missing");
     const auto flags = static_cast<std::uint32_t>(std::stoul(characteristics, nullptr, 16));
     EXPECT_EQ(flags & dynamicBase, dynamicBase) << "no ASLR";
     EXPECT_EQ(flags & nxCompat, nxCompat) << "no DEP";
-    const std::map<std::string, std::vector<std::string>> imports = ImportsByDll(dump.stdoutBytes);
+    const ImportTable imports = ReadImportTable(dump.stdoutBytes);
+    ASSERT_EQ(imports.unreadable, std::vector<std::string>{}) << dump.stdoutBytes;
     std::vector<std::string> dlls;
-    for (const auto& entry : imports) {
+    for (const auto& entry : imports.namesByDll) {
         dlls.push_back(entry.first);
     }
     EXPECT_EQ(dlls, (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
@@ -140,7 +217,9 @@ TEST_P(WindowsExecutable, LoadsOnWindowsXpSp3)
     const std::pair<unsigned long, unsigned long> windowsXp{5, 1};
     EXPECT_LE(HeaderVersion(dump.stdoutBytes, "OSystemVersion"), windowsXp);
     EXPECT_LE(HeaderVersion(dump.stdoutBytes, "SubsystemVersion"), windowsXp);
-    EXPECT_EQ(ImportsBeyondWindowsXp(ImportsByDll(dump.stdoutBytes)), std::vector<std::string>{});
+    const ImportTable imports = ReadImportTable(dump.stdoutBytes);
+    ASSERT_EQ(imports.unreadable, std::vector<std::string>{}) << dump.stdoutBytes;
+    EXPECT_EQ(ImportsBeyondWindowsXp(imports.namesByDll), std::vector<std::string>{});
 }
 
 TEST_P(WindowsExecutable, CarriesItsVersionForExplorer)
@@ -223,6 +302,126 @@ bool HasLine(const std::string& text, const std::string& pattern)
     return std::regex_search(text, std::regex("(^|\n)" + pattern + "(\n|$)"));
 }
 
+// What readelf -W --file-header --program-headers --dynamic says of a program, and every line
+// of its tables that fits no layout this reader knows.
+struct ElfHeaders {
+    std::string type;
+    std::vector<std::string> segments;
+    // Each dynamic entry as its type and value, e.g. {"NEEDED", "Shared library: [libc.so.6]"}.
+    std::vector<std::pair<std::string, std::string>> dynamic;
+    std::vector<std::string> unreadable;
+};
+
+ElfHeaders ReadElfHeaders(const std::string& text)
+{
+    ElfHeaders headers;
+    std::stringstream lines(text);
+    const std::regex typeLine("  Type: +(.+)");
+    const std::regex segmentRow("  ([A-Z][A-Z0-9_+x]*) +0x[0-9a-f]+ .*");
+    const std::regex interpreterRow(" +\\[Requesting program interpreter: .+\\]");
+    const std::regex dynamicHead("Dynamic section at offset 0x[0-9a-f]+ contains ([0-9]+) entr(y|ies):");
+    const std::regex dynamicRow(" 0x[0-9a-f]+ \\(([A-Z0-9_]+)\\) +(.*)");
+    bool sawSegments = false;
+    bool sawDynamic = false;
+    std::smatch match;
+    // Reads the rows under a heading line up to the next empty line; an unknown heading or row
+    // is kept as unreadable.
+    const auto readTable = [&](const std::string& heading, const auto& readRow) {
+        std::string line;
+        if (!std::getline(lines, line) || line.rfind(heading, 0) != 0) {
+            headers.unreadable.push_back(line);
+            return;
+        }
+        while (std::getline(lines, line) && !line.empty()) {
+            if (!readRow(line)) {
+                headers.unreadable.push_back(line);
+            }
+        }
+    };
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, match, typeLine)) {
+            headers.type = match[1].str();
+        } else if (line == "Program Headers:") {
+            sawSegments = true;
+            readTable("  Type ", [&](const std::string& row) {
+                if (std::regex_match(row, match, segmentRow)) {
+                    headers.segments.push_back(match[1].str());
+                    return true;
+                }
+                return std::regex_match(row, interpreterRow);
+            });
+        } else if (std::regex_match(line, match, dynamicHead)) {
+            sawDynamic = true;
+            const std::size_t count = std::stoul(match[1].str());
+            readTable("  Tag ", [&](const std::string& row) {
+                if (std::regex_match(row, match, dynamicRow)) {
+                    headers.dynamic.emplace_back(match[1].str(), match[2].str());
+                    return true;
+                }
+                return false;
+            });
+            if (headers.dynamic.size() != count) {
+                headers.unreadable.push_back(line + " (read " + std::to_string(headers.dynamic.size()) + ")");
+            }
+        } else if (line == "There is no dynamic section in this file.") {
+            sawDynamic = true;
+        }
+    }
+    if (headers.type.empty() || !sawSegments || !sawDynamic) {
+        headers.unreadable.emplace_back("(no file type, program headers or dynamic section found)");
+    }
+    return headers;
+}
+
+// The values of one type of dynamic entry, in order.
+std::vector<std::string> DynamicValues(const ElfHeaders& headers, const std::string& type)
+{
+    std::vector<std::string> values;
+    for (const auto& [entryType, value] : headers.dynamic) {
+        if (entryType == type) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+bool HasSegment(const ElfHeaders& headers, const std::string& type)
+{
+    return std::find(headers.segments.begin(), headers.segments.end(), type) != headers.segments.end();
+}
+
+TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
+{
+    // readelf -W of a static PIE, cut down; the layout is the same in binutils 2.40 and 2.44.
+    const ElfHeaders headers = ReadElfHeaders(
+        "  Type:                              DYN (Position-Independent Executable file)\n"
+        "Program Headers:\n"
+        "  Type           Offset   VirtAddr           PhysAddr           FileSiz  MemSiz   Flg Align\n"
+        "  LOAD           0x000000 0x0000000000000000 0x0000000000000000 0x008020 0x008020 R   0x1000\n"
+        "  GNU_RELRO      0x0ab458 0x00000000000ac458 0x00000000000ac458 0x003ba8 0x003ba8 R   0x1\n"
+        "\n"
+        "Dynamic section at offset 0xaecc8 contains 2 entries:\n"
+        "  Tag        Type                         Name/Value\n"
+        " 0x000000000000001e (FLAGS)              BIND_NOW\n"
+        " 0x0000000000000000 (NULL)               0x0\n");
+    EXPECT_EQ(headers.unreadable, std::vector<std::string>{});
+    EXPECT_EQ(headers.type, "DYN (Position-Independent Executable file)");
+    EXPECT_EQ(headers.segments, (std::vector<std::string>{"LOAD", "GNU_RELRO"}));
+    EXPECT_EQ(DynamicValues(headers, "FLAGS"), std::vector<std::string>{"BIND_NOW"});
+
+    // A dynamic section that says it has more entries than it lists, a row of no known form,
+    // and no program headers at all.
+    EXPECT_EQ(ReadElfHeaders("  Type:    DYN (Position-Independent Executable file)\n"
+                             "Dynamic section at offset 0x2dc0 contains 3 entries:\n"
+                             "  Tag        Type                         Name/Value\n"
+                             " 0x0000000000000001 NEEDED             Shared library: [libc.so.6]\n"
+                             " 0x0000000000000000 (NULL)               0x0\n")
+                  .unreadable,
+              (std::vector<std::string>{" 0x0000000000000001 NEEDED             Shared library: [libc.so.6]",
+                                        "Dynamic section at offset 0x2dc0 contains 3 entries: (read 1)",
+                                        "(no file type, program headers or dynamic section found)"}));
+}
+
 class LinuxExecutable : public testing::TestWithParam<LinuxBuild> {};
 
 TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
@@ -230,31 +429,56 @@ TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
     const LinuxBuild& build = GetParam();
     const std::string program = Built(build.preset, "sigprobe");
     ASSERT_TRUE(Exists(program)) << program << " was not built";
-    const ChildResult elf = RunChild({"readelf", "-W", "--file-header", "--program-headers", "--dynamic", "--syms", program});
+    const ChildResult elf = RunChild({"readelf", "-W", "--file-header", "--program-headers", "--dynamic", program});
     ASSERT_EQ(elf.ending, "exit 0");
-    const std::string& headers = elf.stdoutBytes;
+    const ElfHeaders headers = ReadElfHeaders(elf.stdoutBytes);
+    ASSERT_EQ(headers.unreadable, std::vector<std::string>{}) << elf.stdoutBytes;
 
-    EXPECT_TRUE(HasLine(headers, " +Type: +DYN \\(Position-Independent Executable file\\)")) << "not PIE";
-    EXPECT_TRUE(HasLine(headers, " +GNU_RELRO .*")) << "no RELRO segment";
-    EXPECT_TRUE(HasLine(headers, " +0x0+1e \\(FLAGS\\) +BIND_NOW")) << "lazy binding left on";
-    EXPECT_TRUE(HasLine(headers, " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
-        << "printf is not the checked form";
-    EXPECT_EQ(HasLine(headers, " +INTERP .*"), build.hasInterpreter);
-    EXPECT_EQ(HasLine(headers, " +0x0+1 \\(NEEDED\\) +Shared library: \\[libc\\.so\\.6\\]"), build.hasInterpreter)
-        << "libc is the one library a dynamic build may need";
-    EXPECT_FALSE(HasLine(headers, " +0x0+1 \\(NEEDED\\) +Shared library: \\[lib(stdc\\+\\+|gcc_s|m)\\.so.*"))
-        << "needs more than libc";
+    EXPECT_EQ(headers.type, "DYN (Position-Independent Executable file)") << "not PIE";
+    EXPECT_TRUE(HasSegment(headers, "GNU_RELRO")) << "no RELRO segment";
+    EXPECT_EQ(DynamicValues(headers, "FLAGS"), std::vector<std::string>{"BIND_NOW"}) << "lazy binding left on";
+    EXPECT_EQ(HasSegment(headers, "INTERP"), build.hasInterpreter);
+    // libc is the one library a dynamic build may need; a static one needs none.
+    EXPECT_EQ(DynamicValues(headers, "NEEDED"),
+              build.hasInterpreter ? std::vector<std::string>{"Shared library: [libc.so.6]"} : std::vector<std::string>{});
+
+    const ChildResult symbols = RunChild({"readelf", "-W", "--syms", program});
+    ASSERT_EQ(symbols.ending, "exit 0");
+    EXPECT_TRUE(HasLine(symbols.stdoutBytes,
+                        " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
+        << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
+        << symbols.stdoutBytes;
 }
 
-// The newest glibc symbol version the program needs, as "2.34"; "none" for a static program.
+// The newest glibc symbol version the program needs, as "2.34"; "none" for a program that says
+// it has no version information; anything else it cannot read comes back as "unreadable: TEXT".
 std::string NewestGlibcNeeded(const std::string& versionInfo)
 {
-    const std::regex needed("Name: GLIBC_([0-9]+)\\.([0-9]+)");
+    if (HasLine(versionInfo, "No version information found in this file\\.")) {
+        return "none";
+    }
+    const std::regex needed("\n  0x[0-9a-f]+: +Name: GLIBC_([0-9]+)\\.([0-9]+)(\\.[0-9]+)?  Flags: ");
     std::pair<unsigned long, unsigned long> newest{0, 0};
     for (auto it = std::sregex_iterator(versionInfo.begin(), versionInfo.end(), needed); it != std::sregex_iterator(); ++it) {
         newest = std::max(newest, std::make_pair(std::stoul((*it)[1].str()), std::stoul((*it)[2].str())));
     }
-    return newest.first == 0 ? "none" : std::to_string(newest.first) + "." + std::to_string(newest.second);
+    if (newest.first == 0 || !HasLine(versionInfo, "Version needs section '\\.gnu\\.version_r' contains [0-9]+ entr(y|ies):")) {
+        return "unreadable: " + versionInfo;
+    }
+    return std::to_string(newest.first) + "." + std::to_string(newest.second);
+}
+
+TEST(ReadelfLayout, ReadsTheNewestGlibcVersionOrSaysItCannot)
+{
+    EXPECT_EQ(NewestGlibcNeeded("\nNo version information found in this file.\n"), "none");
+    EXPECT_EQ(NewestGlibcNeeded("Version needs section '.gnu.version_r' contains 1 entry:\n"
+                                " Addr: 0x0000000000000540  Offset: 0x00000540  Link: 7 (.dynstr)\n"
+                                "  000000: Version: 1  File: libc.so.6  Cnt: 3\n"
+                                "  0x0010:   Name: GLIBC_2.3.4  Flags: none  Version: 4\n"
+                                "  0x0020:   Name: GLIBC_2.2.5  Flags: none  Version: 3\n"
+                                "  0x0030:   Name: GLIBC_2.34  Flags: none  Version: 2\n"),
+              "2.34");
+    EXPECT_EQ(NewestGlibcNeeded("Version needs: libc.so.6 GLIBC_2.34\n"), "unreadable: Version needs: libc.so.6 GLIBC_2.34\n");
 }
 
 TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
@@ -269,7 +493,9 @@ TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
     const ChildResult notes = RunChild({"readelf", "-W", "--notes", program});
     ASSERT_EQ(notes.ending, "exit 0");
     EXPECT_TRUE(HasLine(notes.stdoutBytes, ".*NT_GNU_ABI_TAG .*OS: Linux, ABI: 3\\.2\\.0"))
-        << "the oldest kernel the program starts on is no longer 3.2.0";
+        << "the oldest kernel the program starts on is no longer 3.2.0, or readelf lists notes in a layout this "
+           "test cannot read:\n"
+        << notes.stdoutBytes;
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinuxExecutable);

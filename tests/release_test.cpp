@@ -268,16 +268,35 @@ TEST_P(RpmPackage, RunsOnceUnpacked)
     ExpectUnpackedProgramRuns(releaseCase.preset, unpacked.path() + "/usr/bin/sigprobe");
 }
 
+// The error count of rpmlint's closing line, or "unreadable: OUTPUT" where there is none.
+std::string RpmlintErrors(const std::string& output)
+{
+    std::smatch summary;
+    if (!std::regex_search(output, summary, std::regex("\n 1 packages and 0 specfiles checked; ([0-9]+) errors, "))) {
+        return "unreadable: " + output;
+    }
+    return summary[1].str();
+}
+
+TEST(RpmlintLayout, ReadsTheErrorCountOfEitherRelease)
+{
+    // rpmlint 2.4 (Debian 12) and 2.7 (Debian 13), which counts filtered messages too.
+    EXPECT_EQ(RpmlintErrors("sigprobe.x86_64: W: invalid-license MIT\n"
+                            " 1 packages and 0 specfiles checked; 0 errors, 2 warnings, 0 badness; has taken 0.1 s \n"),
+              "0");
+    EXPECT_EQ(RpmlintErrors("\nsigprobe.x86_64: E: no-binary\n"
+                            " 1 packages and 0 specfiles checked; 1 errors, 1 warnings, 1 filtered, 0 badness; has "
+                            "taken 0.1 s \n"),
+              "1");
+    EXPECT_EQ(RpmlintErrors("Checked 1 package: no errors\n"), "unreadable: Checked 1 package: no errors\n");
+}
+
 TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 {
     const std::string rpm = Released(GetParam().rpm);
     ASSERT_TRUE(Exists(rpm)) << rpm << " was not released: run tools/release.sh";
     const ChildResult rpmlint = RunChild({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm});
-    std::smatch summary;
-    ASSERT_TRUE(std::regex_search(rpmlint.stdoutBytes, summary,
-                                  std::regex("\n 1 packages and 0 specfiles checked; ([0-9]+) errors, ")))
-        << rpmlint.stdoutBytes;
-    EXPECT_EQ(summary[1].str(), "0") << rpmlint.stdoutBytes;
+    EXPECT_EQ(RpmlintErrors(rpmlint.stdoutBytes), "0") << rpmlint.stdoutBytes;
     EXPECT_EQ(rpmlint.ending, "exit 0") << rpmlint.stdoutBytes;
 }
 

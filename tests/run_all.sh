@@ -18,9 +18,8 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 bash tools/release.sh
 
 # The test driver starts i386 programs through qemu-i386 itself where the kernel cannot run them.
-i386_status=0
-build/linux-x86/sigprobe >/dev/null 2>&1 || i386_status=$?
-kernel_runs_i386=$( ((i386_status <= 1)) && echo yes || echo no)
+kernel_runs_i386=yes
+i386_check=$(bash tests/i386_runs_natively.sh build/linux-x86/sigprobe) || kernel_runs_i386=no
 
 wine=${SIGPROBE_WINE:-auto}
 [[ $wine == auto ]] && wine=$([[ $kernel_runs_i386 == yes ]] && echo on || echo off)
@@ -33,8 +32,8 @@ if [[ $wine == on ]]; then
     fi
     install_missing wine wine32:i386
 elif [[ $kernel_runs_i386 == no ]]; then
-    echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: this kernel" \
-        "cannot execute i386 programs, so Wine could only run under qemu-i386. SIGPROBE_WINE=on forces it."
+    echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: i386 programs" \
+        "do not run natively here ($i386_check), so Wine could only run emulated. SIGPROBE_WINE=on forces it."
 else
     echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: SIGPROBE_WINE=$wine."
 fi

@@ -51,30 +51,9 @@ std::vector<Target> I386LinuxTargets()
     return RunnableTargets([](const Target& target) { return target.emulator == "qemu-i386"; });
 }
 
-std::string UpperHex(std::uint32_t value)
-{
-    const char* digits = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value % 16U]);
-        value /= 16U;
-    } while (value != 0U);
-    return text;
-}
-
 std::string ExpectedEnding(std::uint32_t verdictReading)
 {
     return verdictReading == MatchingSignature ? "exit 1" : "exit 0";
-}
-
-// The published CPUID layout: families above 15 carry the excess in the extended family,
-// and the model's high nibble goes to the extended model.
-std::uint32_t EncodeSignature(unsigned family, unsigned model, unsigned stepping)
-{
-    const unsigned baseFamily = family > 15U ? 15U : family;
-    const unsigned extendedFamily = family > 15U ? family - 15U : 0U;
-    return (extendedFamily << 20U) | ((model >> 4U) << 16U) | (baseFamily << 8U) | ((model & 0xFU) << 4U)
-           | (stepping & 0xFU);
 }
 
 std::string TargetName(const Target& target)
@@ -197,24 +176,43 @@ std::optional<std::uint32_t> ReportedValue(const std::string& report, const std:
     return static_cast<std::uint32_t>(std::stoul(match[1].str(), nullptr, 16));
 }
 
-class UnimplementedLeaf : public testing::TestWithParam<Target> {};
+// A processor whose highest extended leaf is below 0x80000001. qemu then answers the leaf with
+// the data of the highest basic leaf, here leaf 1, whose EAX carries the same family, model
+// and stepping layout: the program must pass that on, not look at leaf 0x80000000 and give up.
+struct UnimplementedLeafCase {
+    std::string name;
+    ProcessorCase processor;
+};
+
+void PrintTo(const UnimplementedLeafCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+const std::vector<UnimplementedLeafCase> UnimplementedLeafCases = {
+    {"basic_leaf_of_the_expected_processor", {"", 15, 104, 1}},
+    {"basic_leaf_of_a_neighbour", {"", 15, 105, 1}},
+};
+
+class UnimplementedLeaf : public testing::TestWithParam<std::tuple<Target, UnimplementedLeafCase>> {};
 
 TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
 {
-    const Target& target = GetParam();
+    const auto& [target, leafCase] = GetParam();
     ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
-    const ChildResult first = RunChild(OnProcessor(target, ",xlevel=0x80000000"));
-    const std::optional<std::uint32_t> value = ReportedValue(first.stdoutBytes, target.lineEnd);
-    ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(first.stdoutBytes);
-    EXPECT_EQ(first.stdoutBytes, ExpectedReport(UpperHex(*value), target.lineEnd));
-    EXPECT_EQ(first.ending, ExpectedEnding(*value));
-    const ChildResult second = RunChild(OnProcessor(target, ",xlevel=0x80000000"));
-    EXPECT_EQ(second.stdoutBytes, first.stdoutBytes);
-    EXPECT_EQ(second.ending, first.ending);
+    const ProcessorCase& processor = leafCase.processor;
+    const std::uint32_t answer = EncodeSignature(processor.family, processor.model, processor.stepping);
+    const ChildResult result = RunChild(OnProcessor(
+        target, ",level=1,xlevel=0x80000000" + ProcessorProperties(processor.family, processor.model, processor.stepping)));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(answer), target.lineEnd));
+    EXPECT_EQ(result.ending, ExpectedEnding(answer));
 }
 
-INSTANTIATE_TEST_SUITE_P(EmulatedTargets, UnimplementedLeaf, testing::ValuesIn(EmulatedTargets()),
-                         [](const auto& info) { return TargetName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EmulatedTargets, UnimplementedLeaf,
+                         testing::Combine(testing::ValuesIn(EmulatedTargets()), testing::ValuesIn(UnimplementedLeafCases)),
+                         [](const auto& info) {
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Output that cannot be written never changes the verdict.
@@ -236,20 +234,29 @@ const std::vector<SinkCase> UnwritableSinks = {
     {"stdout_reader_gone", StdoutSink::ReaderGone},
 };
 
-class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCase>> {};
+// Both verdicts: a program that answered 1 (or 0) whenever its output failed must not pass.
+const std::vector<ProcessorCase> VerdictProcessors = {
+    {"expected_processor", 15, 104, 1},
+    {"model_105", 15, 105, 1},
+};
+
+class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCase, ProcessorCase>> {};
 
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
-    const auto& [target, sinkCase] = GetParam();
+    const auto& [target, sinkCase, processor] = GetParam();
     ASSERT_TRUE(Exists(target.program) && Exists(target.fakeProgram)) << target.preset << " was not built";
-    const ChildResult result = RunChild(OnMatchingProcessor(target), sinkCase.sink);
-    EXPECT_EQ(result.ending, "exit 1");
+    const ChildResult result
+        = RunChild(OnChosenProcessor(target, processor.family, processor.model, processor.stepping), sinkCase.sink);
+    EXPECT_EQ(result.ending, ExpectedEnding(EncodeSignature(processor.family, processor.model, processor.stepping)));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, UnwritableOutput,
-                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnwritableSinks)),
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnwritableSinks),
+                                          testing::ValuesIn(VerdictProcessors)),
                          [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name + "_"
+                                    + std::get<2>(info.param).name;
                          });
 
 // ---------------------------------------------------------------------------------------
@@ -328,8 +335,11 @@ class NativeI386Run : public testing::TestWithParam<Target> {};
 TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
 {
     const Target& target = GetParam();
-    if (!KernelRunsI386()) {
-        GTEST_SKIP() << "this kernel cannot run i386 programs; they run under qemu-i386 here";
+    const I386Support support = KernelRunsI386();
+    if (!support.native) {
+        GTEST_SKIP() << "i386 programs do not run natively here, so they cannot be compared with this machine's "
+                        "processor: "
+                     << support.reason;
     }
     const ChildResult x64 = RunChild({Built("linux-x64", "sigprobe")});
     const ChildResult i386 = RunChild({target.program});

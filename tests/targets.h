@@ -3,6 +3,7 @@
 
 // The targets the tests run, and how a run on a chosen processor is started and judged.
 
+#include <cstdint>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -37,26 +38,33 @@ inline std::vector<std::string> WineLauncher()
             "wine"};
 }
 
-// Whether this kernel executes i386 programs itself: some are built without IA32 emulation.
-inline bool KernelRunsI386()
+// Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
+// built without IA32 emulation, and on others binfmt_misc hands them to an emulator.
+struct I386Support {
+    bool native;
+    std::string reason;
+};
+
+inline I386Support KernelRunsI386()
 {
-    static const bool runs = [] {
+    static const I386Support support = [] {
         for (const char* preset : {"linux-x86", "linux-x86-static"}) {
             const std::string program = Built(preset, "sigprobe");
             if (Exists(program)) {
-                const std::string ending = RunChild({program}, StdoutSink::Closed).ending;
-                return ending == "exit 0" || ending == "exit 1";
+                const ChildResult check
+                    = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/i386_runs_natively.sh", program});
+                return I386Support{check.ending == "exit 0", check.stdoutBytes};
             }
         }
-        return true;
+        return I386Support{true, "no i386 build to try"};
     }();
-    return runs;
+    return support;
 }
 
 // i386 programs run as they are where the kernel can run them, and through qemu-i386 where it cannot.
 inline std::vector<std::string> I386Launcher()
 {
-    return KernelRunsI386() ? std::vector<std::string>{} : std::vector<std::string>{"qemu-i386"};
+    return KernelRunsI386().native ? std::vector<std::string>{} : std::vector<std::string>{"qemu-i386"};
 }
 
 // One line per target.
@@ -99,15 +107,43 @@ inline std::string ProcessorProperties(unsigned family, unsigned model, unsigned
            + ",stepping=" + std::to_string(stepping);
 }
 
-// A run of the target's program on the expected processor: an emulated one where an emulator
-// can choose it, and otherwise the program's own main fed that reading by the test double.
-inline std::vector<std::string> OnMatchingProcessor(const Target& target, const std::vector<std::string>& arguments = {})
+inline std::string UpperHex(std::uint32_t value)
+{
+    const char* digits = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value % 16U]);
+        value /= 16U;
+    } while (value != 0U);
+    return text;
+}
+
+// The published CPUID layout: families above 15 carry the excess in the extended family,
+// and the model's high nibble goes to the extended model.
+inline std::uint32_t EncodeSignature(unsigned family, unsigned model, unsigned stepping)
+{
+    const unsigned baseFamily = family > 15U ? 15U : family;
+    const unsigned extendedFamily = family > 15U ? family - 15U : 0U;
+    return (extendedFamily << 20U) | ((model >> 4U) << 16U) | (baseFamily << 8U) | ((model & 0xFU) << 4U)
+           | (stepping & 0xFU);
+}
+
+// A run of the target's program on a chosen processor: an emulated one where an emulator can
+// choose it, and otherwise the program's own main fed that reading by the test double.
+inline std::vector<std::string> OnChosenProcessor(const Target& target, unsigned family, unsigned model,
+                                                  unsigned stepping, const std::vector<std::string>& arguments = {})
 {
     if (target.emulator.empty()) {
-        return Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=60F81,60F81"}, target.launcher),
+        const std::string reading = UpperHex(EncodeSignature(family, model, stepping));
+        return Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + reading + "," + reading}, target.launcher),
                       Concat({target.fakeProgram}, arguments));
     }
-    return OnProcessor(target, ProcessorProperties(15, 104, 1), arguments);
+    return OnProcessor(target, ProcessorProperties(family, model, stepping), arguments);
+}
+
+inline std::vector<std::string> OnMatchingProcessor(const Target& target, const std::vector<std::string>& arguments = {})
+{
+    return OnChosenProcessor(target, 15, 104, 1, arguments);
 }
 
 // The line of the target table for one preset.
