@@ -2,10 +2,11 @@
 # Start-up cost of sigprobe against an empty main built with the same compiler, flags and
 # link mode: instruction counts (callgrind, repeatable) and median wall time (hyperfine).
 # A benchmark, not a test: it prints figures and judges nothing.
-# Usage: bench/startup.sh [build directory]   (default build/linux-x64)
+# Usage: bench/startup.sh [build directory]   (default: the host target's build)
 set -euo pipefail
+source "$(dirname "$0")/../tools/setup.sh"
 
-build_dir=${1:-build/linux-x64}
+build_dir=${1:-$(dirname "$0")/../build/$(target_presets host=yes)}
 runs=${SIGPROBE_BENCH_RUNS:-300}
 program=$build_dir/sigprobe
 baseline=$build_dir/bench/bench_empty_main

@@ -14,6 +14,7 @@
 
 #include "build_tree.h"
 #include "child_process.h"
+#include "targets.h"
 
 namespace {
 
@@ -181,13 +182,13 @@ std::pair<unsigned long, unsigned long> HeaderVersion(const std::string& headers
             std::stoul(HeaderField(headers, "Minor" + field), nullptr, 16)};
 }
 
-class WindowsExecutable : public testing::TestWithParam<std::string> {};
+class WindowsExecutable : public testing::TestWithParam<Target> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsExecutable);
 
 TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
 {
-    const std::string exe = Built(GetParam(), "sigprobe.exe");
-    ASSERT_TRUE(Exists(exe)) << exe << " was not built";
+    const std::string exe = Program(GetParam());
+    ASSERT_EQ(ProgramProblem(GetParam()), "");
     const ChildResult dump = RunChild({"i686-w64-mingw32-objdump", "-p", exe});
     ASSERT_EQ(dump.ending, "exit 0");
 
@@ -210,8 +211,8 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
 
 TEST_P(WindowsExecutable, LoadsOnWindowsXpSp3)
 {
-    const std::string exe = Built(GetParam(), "sigprobe.exe");
-    ASSERT_TRUE(Exists(exe)) << exe << " was not built";
+    const std::string exe = Program(GetParam());
+    ASSERT_EQ(ProgramProblem(GetParam()), "");
     const ChildResult dump = RunChild({"i686-w64-mingw32-objdump", "-p", exe});
     ASSERT_EQ(dump.ending, "exit 0");
     const std::pair<unsigned long, unsigned long> windowsXp{5, 1};
@@ -224,8 +225,8 @@ TEST_P(WindowsExecutable, LoadsOnWindowsXpSp3)
 
 TEST_P(WindowsExecutable, CarriesItsVersionForExplorer)
 {
-    const std::string exe = Built(GetParam(), "sigprobe.exe");
-    ASSERT_TRUE(Exists(exe)) << exe << " was not built";
+    const std::string exe = Program(GetParam());
+    ASSERT_EQ(ProgramProblem(GetParam()), "");
     const ChildResult exif = RunChild({"exiftool", "-S", "-FileVersionNumber", "-ProductVersionNumber", "-FileVersion",
                                        "-ProductVersion", "-ProductName", "-OriginalFileName", "-FileDescription",
                                        "-CompanyName", "-LegalCopyright", exe});
@@ -256,8 +257,8 @@ std::string EmbeddedManifest(const std::string& exe)
 
 TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
 {
-    const std::string exe = Built(GetParam(), "sigprobe.exe");
-    ASSERT_TRUE(Exists(exe)) << exe << " was not built";
+    const std::string exe = Program(GetParam());
+    ASSERT_EQ(ProgramProblem(GetParam()), "");
     const std::string manifest = EmbeddedManifest(exe);
     ASSERT_NE(manifest, "") << "no manifest in the resources";
     const std::regex trustInfo("<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v2\">\\s*<security>\\s*"
@@ -272,30 +273,20 @@ TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
     EXPECT_FALSE(std::regex_search(manifest, std::regex("<[^>]*xmlns[^>]*xmlns"))) << manifest;
 }
 
-std::vector<std::string> EnabledWindowsPresets()
+template <typename Wanted>
+std::vector<Target> TargetsWhere(Wanted wanted)
 {
-    return IsEnabled("windows-x86") ? std::vector<std::string>{"windows-x86"} : std::vector<std::string>{};
+    std::vector<Target> chosen;
+    for (const Target& target : AllTargets()) {
+        if (wanted(target)) {
+            chosen.push_back(target);
+        }
+    }
+    return chosen;
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsExecutable, testing::ValuesIn(EnabledWindowsPresets()),
-                         [](const auto& info) { return TestNameOf(info.param); });
-
-struct LinuxBuild {
-    std::string preset;
-    bool hasInterpreter;
-};
-
-void PrintTo(const LinuxBuild& build, std::ostream* out)
-{
-    *out << build.preset;
-}
-
-const std::vector<LinuxBuild> LinuxBuilds = {
-    {"linux-x64", true},
-    {"linux-x86", true},
-    {"linux-x64-static", false},
-    {"linux-x86-static", false},
-};
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsExecutable, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
+                         [](const auto& info) { return TestNameOf(info.param.preset); });
 
 bool HasLine(const std::string& text, const std::string& pattern)
 {
@@ -305,6 +296,7 @@ bool HasLine(const std::string& text, const std::string& pattern)
 // What readelf -W --file-header --program-headers --dynamic says of a program, and every line
 // of its tables that fits no layout this reader knows.
 struct ElfHeaders {
+    std::string machine;
     std::string type;
     std::vector<std::string> segments;
     // Each dynamic entry as its type and value, e.g. {"NEEDED", "Shared library: [libc.so.6]"}.
@@ -317,6 +309,7 @@ ElfHeaders ReadElfHeaders(const std::string& text)
     ElfHeaders headers;
     std::stringstream lines(text);
     const std::regex typeLine("  Type: +(.+)");
+    const std::regex machineLine("  Machine: +(.+)");
     const std::regex segmentRow("  ([A-Z][A-Z0-9_+x]*) +0x[0-9a-f]+ .*");
     const std::regex interpreterRow(" +\\[Requesting program interpreter: .+\\]");
     const std::regex dynamicHead("Dynamic section at offset 0x[0-9a-f]+ contains ([0-9]+) entr(y|ies):");
@@ -341,6 +334,8 @@ ElfHeaders ReadElfHeaders(const std::string& text)
     for (std::string line; std::getline(lines, line);) {
         if (std::regex_match(line, match, typeLine)) {
             headers.type = match[1].str();
+        } else if (std::regex_match(line, match, machineLine)) {
+            headers.machine = match[1].str();
         } else if (line == "Program Headers:") {
             sawSegments = true;
             readTable("  Type ", [&](const std::string& row) {
@@ -367,8 +362,8 @@ ElfHeaders ReadElfHeaders(const std::string& text)
             sawDynamic = true;
         }
     }
-    if (headers.type.empty() || !sawSegments || !sawDynamic) {
-        headers.unreadable.emplace_back("(no file type, program headers or dynamic section found)");
+    if (headers.machine.empty() || headers.type.empty() || !sawSegments || !sawDynamic) {
+        headers.unreadable.emplace_back("(no machine, file type, program headers or dynamic section found)");
     }
     return headers;
 }
@@ -395,6 +390,7 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
     // readelf -W of a static PIE, cut down; the layout is the same in binutils 2.40 and 2.44.
     const ElfHeaders headers = ReadElfHeaders(
         "  Type:                              DYN (Position-Independent Executable file)\n"
+        "  Machine:                           Advanced Micro Devices X86-64\n"
         "Program Headers:\n"
         "  Type           Offset   VirtAddr           PhysAddr           FileSiz  MemSiz   Flg Align\n"
         "  LOAD           0x000000 0x0000000000000000 0x0000000000000000 0x008020 0x008020 R   0x1000\n"
@@ -419,28 +415,30 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
                   .unreadable,
               (std::vector<std::string>{" 0x0000000000000001 NEEDED             Shared library: [libc.so.6]",
                                         "Dynamic section at offset 0x2dc0 contains 3 entries: (read 1)",
-                                        "(no file type, program headers or dynamic section found)"}));
+                                        "(no machine, file type, program headers or dynamic section found)"}));
 }
 
-class LinuxExecutable : public testing::TestWithParam<LinuxBuild> {};
+class LinuxExecutable : public testing::TestWithParam<Target> {};
 
 TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
 {
-    const LinuxBuild& build = GetParam();
-    const std::string program = Built(build.preset, "sigprobe");
-    ASSERT_TRUE(Exists(program)) << program << " was not built";
+    const Target& target = GetParam();
+    const std::string program = Program(target);
+    ASSERT_EQ(ProgramProblem(target), "");
+    const bool hasInterpreter = !target.isStatic;
     const ChildResult elf = RunChild({"readelf", "-W", "--file-header", "--program-headers", "--dynamic", program});
     ASSERT_EQ(elf.ending, "exit 0");
     const ElfHeaders headers = ReadElfHeaders(elf.stdoutBytes);
     ASSERT_EQ(headers.unreadable, std::vector<std::string>{}) << elf.stdoutBytes;
 
+    EXPECT_EQ(headers.machine, target.arch == "x86_64" ? "Advanced Micro Devices X86-64" : "Intel 80386");
     EXPECT_EQ(headers.type, "DYN (Position-Independent Executable file)") << "not PIE";
     EXPECT_TRUE(HasSegment(headers, "GNU_RELRO")) << "no RELRO segment";
     EXPECT_EQ(DynamicValues(headers, "FLAGS"), std::vector<std::string>{"BIND_NOW"}) << "lazy binding left on";
-    EXPECT_EQ(HasSegment(headers, "INTERP"), build.hasInterpreter);
+    EXPECT_EQ(HasSegment(headers, "INTERP"), hasInterpreter);
     // libc is the one library a dynamic build may need; a static one needs none.
     EXPECT_EQ(DynamicValues(headers, "NEEDED"),
-              build.hasInterpreter ? std::vector<std::string>{"Shared library: [libc.so.6]"} : std::vector<std::string>{});
+              hasInterpreter ? std::vector<std::string>{"Shared library: [libc.so.6]"} : std::vector<std::string>{});
 
     const ChildResult symbols = RunChild({"readelf", "-W", "--syms", program});
     ASSERT_EQ(symbols.ending, "exit 0");
@@ -483,13 +481,14 @@ TEST(ReadelfLayout, ReadsTheNewestGlibcVersionOrSaysItCannot)
 
 TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
 {
-    const LinuxBuild& build = GetParam();
-    const std::string program = Built(build.preset, "sigprobe");
-    ASSERT_TRUE(Exists(program)) << program << " was not built";
+    const Target& target = GetParam();
+    const std::string program = Program(target);
+    ASSERT_EQ(ProgramProblem(target), "");
+    const bool hasInterpreter = !target.isStatic;
     const ChildResult versions = RunChild({"readelf", "-W", "--version-info", program});
     ASSERT_EQ(versions.ending, "exit 0");
     // Dynamic builds: glibc 2.34 and later. Static builds: any kernel that glibc's start-up accepts.
-    EXPECT_EQ(NewestGlibcNeeded(versions.stdoutBytes), build.hasInterpreter ? "2.34" : "none");
+    EXPECT_EQ(NewestGlibcNeeded(versions.stdoutBytes), hasInterpreter ? "2.34" : "none");
     const ChildResult notes = RunChild({"readelf", "-W", "--notes", program});
     ASSERT_EQ(notes.ending, "exit 0");
     EXPECT_TRUE(HasLine(notes.stdoutBytes, ".*NT_GNU_ABI_TAG .*OS: Linux, ABI: 3\\.2\\.0"))
@@ -499,7 +498,7 @@ TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinuxExecutable);
-INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(OfEnabledPresets(LinuxBuilds)),
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(TargetsWhere(IsLinux)),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
 
 } // namespace

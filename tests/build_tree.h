@@ -3,11 +3,12 @@
 
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
-#include <vector>
 
-// Where each preset leaves its files, and which presets this test build was told to check.
+#include "child_process.h"
+
+// Where each preset leaves its files, where the release lands, and whether what a test reads
+// is there and no older than the sources it comes from.
 
 inline std::string Built(const std::string& preset, const std::string& file)
 {
@@ -26,28 +27,39 @@ inline bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-inline bool IsEnabled(const std::string& preset)
+// "" when the file is there and newer than every source it is made from, and otherwise one
+// line that says what is wrong and what makes it anew.
+inline std::string InputProblem(const std::string& path, const std::string& sources, const std::string& remedy)
 {
-    std::stringstream list(SIGPROBE_TEST_TARGETS);
-    for (std::string name; std::getline(list, name, ',');) {
-        if (name == preset) {
-            return true;
-        }
+    if (!Exists(path)) {
+        return path + " is missing: " + remedy;
     }
-    return false;
+    const ChildResult newer = RunChild({"sh", "-c", "cd \"$1\" && find " + sources + " -newer \"$0\" -print -quit", path,
+                                        SIGPROBE_SOURCE_DIR});
+    if (newer.ending != "exit 0") {
+        return "cannot compare " + path + " with the sources: find ended with " + newer.ending;
+    }
+    if (!newer.stdoutBytes.empty()) {
+        return path + " is older than " + newer.stdoutBytes.substr(0, newer.stdoutBytes.size() - 1) + ": " + remedy;
+    }
+    return "";
 }
 
-// The cases of a table whose preset this test build checks.
-template <typename Case>
-std::vector<Case> OfEnabledPresets(const std::vector<Case>& cases)
+// The sources every release file is made from.
+constexpr const char* ReleaseSources = "src cmake doc CMakeLists.txt CMakePresets.json LICENSE README.md";
+
+inline std::string ReleaseProblem(const std::string& file)
 {
-    std::vector<Case> enabled;
-    for (const Case& testCase : cases) {
-        if (IsEnabled(testCase.preset)) {
-            enabled.push_back(testCase);
-        }
-    }
-    return enabled;
+    return InputProblem(Released(file), ReleaseSources, "run tools/release.sh");
+}
+
+// The sources of the program and of its test double.
+constexpr const char* ProgramSources = "src/main.cpp src/extended_signature.cpp src/extended_signature.h";
+constexpr const char* FakeProgramSources = "src/main.cpp src/extended_signature.h tests/fake_extended_signature.cpp";
+
+inline std::string BuildProblem(const std::string& path, const char* sources)
+{
+    return InputProblem(path, sources, "build the test driver, which builds every target");
 }
 
 // Test names allow letters, digits and underscores only.

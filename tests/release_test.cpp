@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -22,7 +23,7 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string pattern = Built("linux-x64", "scratch-XXXXXX");
+        std::string pattern = SIGPROBE_TEST_BUILD_DIR "/scratch-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
@@ -37,66 +38,40 @@ private:
     std::string path_;
 };
 
-// A Linux install tree: the program, its man page, and its documents under the package's name.
-std::vector<std::string> LinuxInstallTree(const std::string& package, std::vector<std::string> more = {})
+// The files of a target's install tree, relative to the prefix: on Linux the program, its man
+// page and its documents under the package's name; on Windows the program and its papers.
+std::vector<std::string> InstallFiles(const Target& target)
 {
-    for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
-        more.push_back("share/doc/" + package + "/" + document);
+    if (!IsLinux(target)) {
+        return {"LICENSE", "README.md", "sigprobe.exe"};
     }
-    more.emplace_back("bin/sigprobe");
-    more.emplace_back("share/man/man1/sigprobe.1.gz");
-    return more;
+    std::vector<std::string> files = {"bin/sigprobe", "share/man/man1/sigprobe.1.gz"};
+    for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
+        files.push_back("share/doc/" + target.names.package + "/" + document);
+    }
+    if (target.isStatic) {
+        files.push_back("share/lintian/overrides/" + target.names.package);
+    }
+    return files;
 }
 
-const std::vector<std::string> StaticExtras = {"share/lintian/overrides/sigprobe-static"};
-
-// One line per preset: what it installs and what it releases.
-struct ReleaseCase {
-    std::string preset;
-    // Files of the install tree, relative to the prefix.
-    std::vector<std::string> files;
-    // The archive in dist/ and the one folder it holds.
-    std::string archive;
-    std::string archiveFolder;
-    // The Debian package, empty where there is none, and its control fields.
-    std::string deb;
-    std::string debPackage;
-    std::string debArchitecture;
-    std::string depends;
-    std::string standsInFor;
-    // The rpm package, empty where there is none, and its architecture.
-    std::string rpm;
-    std::string rpmArchitecture;
-};
-
-void PrintTo(const ReleaseCase& releaseCase, std::ostream* out)
+// What a dynamic build's package depends on, and what a static one stands in for.
+std::string Depends(const Target& target)
 {
-    *out << releaseCase.preset;
+    return target.isStatic ? "" : "libc6 (>= 2.34)";
 }
 
-const std::vector<ReleaseCase> ReleaseCases = {
-    {"linux-x64", LinuxInstallTree("sigprobe"), "sigprobe-" SIGPROBE_VERSION "-linux-x86_64.tar.gz",
-     "sigprobe-" SIGPROBE_VERSION "-linux-x86_64", "sigprobe_" SIGPROBE_VERSION "_amd64.deb", "sigprobe", "amd64",
-     "libc6 (>= 2.34)", "", "sigprobe-" SIGPROBE_VERSION "-1.x86_64.rpm", "x86_64"},
-    {"linux-x86", LinuxInstallTree("sigprobe"), "sigprobe-" SIGPROBE_VERSION "-linux-i386.tar.gz",
-     "sigprobe-" SIGPROBE_VERSION "-linux-i386", "sigprobe_" SIGPROBE_VERSION "_i386.deb", "sigprobe", "i386",
-     "libc6 (>= 2.34)", "", "sigprobe-" SIGPROBE_VERSION "-1.i686.rpm", "i686"},
-    {"linux-x64-static", LinuxInstallTree("sigprobe-static", StaticExtras), "sigprobe-" SIGPROBE_VERSION "-linux-x86_64-static.tar.gz",
-     "sigprobe-" SIGPROBE_VERSION "-linux-x86_64-static", "sigprobe-static_" SIGPROBE_VERSION "_amd64.deb",
-     "sigprobe-static", "amd64", "", "sigprobe", "", ""},
-    {"linux-x86-static", LinuxInstallTree("sigprobe-static", StaticExtras), "sigprobe-" SIGPROBE_VERSION "-linux-i386-static.tar.gz",
-     "sigprobe-" SIGPROBE_VERSION "-linux-i386-static", "sigprobe-static_" SIGPROBE_VERSION "_i386.deb",
-     "sigprobe-static", "i386", "", "sigprobe", "", ""},
-    {"windows-x86", {"LICENSE", "README.md", "sigprobe.exe"}, "sigprobe-" SIGPROBE_VERSION "-windows-x86.zip",
-     "sigprobe-" SIGPROBE_VERSION "-windows-x86", "", "", "", "", "", "", ""},
-};
-
-std::vector<ReleaseCase> EnabledWhere(bool (*wanted)(const ReleaseCase&))
+std::string StandsInFor(const Target& target)
 {
-    std::vector<ReleaseCase> chosen;
-    for (const ReleaseCase& releaseCase : OfEnabledPresets(ReleaseCases)) {
-        if (wanted(releaseCase)) {
-            chosen.push_back(releaseCase);
+    return target.isStatic ? "sigprobe" : "";
+}
+
+std::vector<Target> TargetsWhere(bool (*wanted)(const Target&))
+{
+    std::vector<Target> chosen;
+    for (const Target& target : AllTargets()) {
+        if (wanted(target)) {
+            chosen.push_back(target);
         }
     }
     return chosen;
@@ -127,44 +102,44 @@ std::string FileText(const std::string& path)
 }
 
 // The program unpacked from a package runs and reports the expected processor.
-void ExpectUnpackedProgramRuns(const std::string& preset, const std::string& program)
+void ExpectUnpackedProgramRuns(const Target& target, const std::string& program)
 {
-    Target unpacked = TargetOf(preset);
-    unpacked.program = program;
-    const ChildResult run = RunChild(OnProcessor(unpacked, ProcessorProperties(15, 104, 1)));
-    EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", unpacked.lineEnd));
+    const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(15, 104, 1)));
+    EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
     EXPECT_EQ(run.ending, "exit 1");
 }
 
-class InstallTree : public testing::TestWithParam<ReleaseCase> {};
+class InstallTree : public testing::TestWithParam<Target> {};
 
 TEST_P(InstallTree, HoldsExactlyTheProgramAndItsDocuments)
 {
-    const ReleaseCase& releaseCase = GetParam();
+    const Target& target = GetParam();
     const ScratchFolder prefix;
-    const ChildResult install = RunChild({"cmake", "--install", Built(releaseCase.preset, ""), "--prefix", prefix.path()});
+    const ChildResult install = RunChild({"cmake", "--install", Built(target.preset, ""), "--prefix", prefix.path()});
     ASSERT_EQ(install.ending, "exit 0");
     EXPECT_EQ(Shell("cd \"$0\"; find . -type f | sed 's|^\\./||' | LC_ALL=C sort", prefix.path()),
-              SortedLines(releaseCase.files));
+              SortedLines(InstallFiles(target)));
 }
 
 TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
 {
-    const ReleaseCase& releaseCase = GetParam();
-    const std::string archive = Released(releaseCase.archive);
-    ASSERT_TRUE(Exists(archive)) << archive << " was not released: run tools/release.sh";
+    const Target& target = GetParam();
+    const std::string archive = Released(target.names.archive);
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
     EXPECT_EQ(Shell("cmake -E tar tf \"$0\" | grep -v '/$' | LC_ALL=C sort", archive),
-              SortedLines(releaseCase.files, releaseCase.archiveFolder + "/"));
+              SortedLines(InstallFiles(target), target.names.archive_folder + "/"));
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
-INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(OfEnabledPresets(ReleaseCases)),
+INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(AllTargets()),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
 
 TEST(ManPage, FormatsWithoutAnyWarning)
 {
-    const std::string page = Built("linux-x64", "sigprobe.1");
-    ASSERT_TRUE(Exists(page));
+    const std::optional<Target> linuxBuild = FirstTarget(IsLinux);
+    ASSERT_TRUE(linuxBuild.has_value()) << "no Linux build is checked here";
+    const std::string page = Built(linuxBuild->preset, "sigprobe.1");
+    ASSERT_EQ(BuildProblem(page, "doc/sigprobe.1.in"), "");
     const ChildResult groff = RunChild({"sh", "-c", "groff -man -ww -z \"$0\" 2>&1", page});
     EXPECT_EQ(groff.stdoutBytes, "");
     EXPECT_EQ(groff.ending, "exit 0");
@@ -180,26 +155,26 @@ std::string ControlField(const std::string& deb, const std::string& field)
     return RunChild({"dpkg-deb", "--field", deb, field}).stdoutBytes;
 }
 
-class DebianPackage : public testing::TestWithParam<ReleaseCase> {};
+class DebianPackage : public testing::TestWithParam<Target> {};
 
 TEST_P(DebianPackage, DescribesItselfAndHoldsTheInstallTree)
 {
-    const ReleaseCase& releaseCase = GetParam();
-    const std::string deb = Released(releaseCase.deb);
-    ASSERT_TRUE(Exists(deb)) << deb << " was not released: run tools/release.sh";
+    const Target& target = GetParam();
+    const std::string deb = Released(target.names.deb);
+    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
 
-    EXPECT_EQ(ControlField(deb, "Package"), releaseCase.debPackage + "\n");
+    EXPECT_EQ(ControlField(deb, "Package"), target.names.package + "\n");
     EXPECT_EQ(ControlField(deb, "Source"), "sigprobe\n");
     EXPECT_EQ(ControlField(deb, "Version"), SIGPROBE_VERSION "\n");
-    EXPECT_EQ(ControlField(deb, "Architecture"), releaseCase.debArchitecture + "\n");
+    EXPECT_EQ(ControlField(deb, "Architecture"), target.names.deb_arch + "\n");
     EXPECT_EQ(ControlField(deb, "Maintainer"), "The sigprobe developers <sigprobe@example.invalid>\n");
-    EXPECT_EQ(ControlField(deb, "Depends"), releaseCase.depends + "\n");
+    EXPECT_EQ(ControlField(deb, "Depends"), Depends(target) + "\n");
     for (const char* field : {"Provides", "Conflicts", "Replaces"}) {
-        EXPECT_EQ(ControlField(deb, field), releaseCase.standsInFor + "\n") << field;
+        EXPECT_EQ(ControlField(deb, field), StandsInFor(target) + "\n") << field;
     }
     EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile \"$0\" | tar -tf - | grep -v '/$' | LC_ALL=C sort", deb),
-              SortedLines(releaseCase.files, "./usr/"));
-    EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/doc/" + releaseCase.debPackage
+              SortedLines(InstallFiles(target), "./usr/"));
+    EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/doc/" + target.names.package
                         + "/changelog.gz | gzip -dc",
                     deb),
               FileText(SIGPROBE_SOURCE_DIR "/doc/changelog"));
@@ -207,18 +182,18 @@ TEST_P(DebianPackage, DescribesItselfAndHoldsTheInstallTree)
 
 TEST_P(DebianPackage, RunsOnceUnpacked)
 {
-    const ReleaseCase& releaseCase = GetParam();
-    const std::string deb = Released(releaseCase.deb);
-    ASSERT_TRUE(Exists(deb)) << deb << " was not released: run tools/release.sh";
+    const Target& target = GetParam();
+    const std::string deb = Released(target.names.deb);
+    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
     const ScratchFolder unpacked;
     ASSERT_EQ(RunChild({"dpkg-deb", "-x", deb, unpacked.path()}).ending, "exit 0");
-    ExpectUnpackedProgramRuns(releaseCase.preset, unpacked.path() + "/usr/bin/sigprobe");
+    ExpectUnpackedProgramRuns(target, unpacked.path() + "/usr/bin/sigprobe");
 }
 
 TEST_P(DebianPackage, PassesLintian)
 {
-    const std::string deb = Released(GetParam().deb);
-    ASSERT_TRUE(Exists(deb)) << deb << " was not released: run tools/release.sh";
+    const std::string deb = Released(GetParam().names.deb);
+    ASSERT_EQ(ReleaseProblem(GetParam().names.deb), "");
     // Errors, warnings and the informational tags too.
     const ChildResult lintian = RunChild({"lintian", "--info", "--fail-on", "error,warning,info", deb});
     EXPECT_EQ(lintian.stdoutBytes, "");
@@ -227,7 +202,7 @@ TEST_P(DebianPackage, PassesLintian)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DebianPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DebianPackage,
-                         testing::ValuesIn(EnabledWhere([](const ReleaseCase& c) { return !c.deb.empty(); })),
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.deb.empty(); })),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
 
 std::string RpmQuery(const std::string& rpm, const std::string& format)
@@ -235,16 +210,16 @@ std::string RpmQuery(const std::string& rpm, const std::string& format)
     return RunChild({"rpm", "-qp", "--queryformat", format, rpm}).stdoutBytes;
 }
 
-class RpmPackage : public testing::TestWithParam<ReleaseCase> {};
+class RpmPackage : public testing::TestWithParam<Target> {};
 
 TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
 {
-    const ReleaseCase& releaseCase = GetParam();
-    const std::string rpm = Released(releaseCase.rpm);
-    ASSERT_TRUE(Exists(rpm)) << rpm << " was not released: run tools/release.sh";
+    const Target& target = GetParam();
+    const std::string rpm = Released(target.names.rpm);
+    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
 
     EXPECT_EQ(RpmQuery(rpm, "%{NAME}|%{VERSION}|%{RELEASE}|%{ARCH}|%{LICENSE}|%{URL}|%{PACKAGER}\n"),
-              "sigprobe|" SIGPROBE_VERSION "|1|" + releaseCase.rpmArchitecture
+              "sigprobe|" SIGPROBE_VERSION "|1|" + target.names.rpm_arch
                   + "|MIT|https://example.invalid/sigprobe|The sigprobe developers <sigprobe@example.invalid>\n");
     EXPECT_EQ(RpmQuery(rpm, "%{SUMMARY}\n"),
               "Reports the x86 extended processor signature and whether it is 0x00060F81\n");
@@ -252,20 +227,20 @@ TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
     EXPECT_EQ(Shell("rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\\n]' \"$0\" | sed -n 's|^-[^ ]* ||p' "
                     "| LC_ALL=C sort",
                     rpm),
-              SortedLines(releaseCase.files, "/usr/"));
+              SortedLines(InstallFiles(target), "/usr/"));
     EXPECT_EQ(Shell("rpm -qp --changelog \"$0\" | head -n 1", rpm),
               "* Sun Dec 13 2026 The sigprobe developers <sigprobe@example.invalid> - " SIGPROBE_VERSION "-1\n");
 }
 
 TEST_P(RpmPackage, RunsOnceUnpacked)
 {
-    const ReleaseCase& releaseCase = GetParam();
-    const std::string rpm = Released(releaseCase.rpm);
-    ASSERT_TRUE(Exists(rpm)) << rpm << " was not released: run tools/release.sh";
+    const Target& target = GetParam();
+    const std::string rpm = Released(target.names.rpm);
+    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
     const ScratchFolder unpacked;
     ASSERT_EQ(RunChild({"sh", "-c", "cd \"$1\" && rpm2cpio \"$0\" | cpio --quiet -idm", rpm, unpacked.path()}).ending,
               "exit 0");
-    ExpectUnpackedProgramRuns(releaseCase.preset, unpacked.path() + "/usr/bin/sigprobe");
+    ExpectUnpackedProgramRuns(target, unpacked.path() + "/usr/bin/sigprobe");
 }
 
 // The error count of rpmlint's closing line, or "unreadable: OUTPUT" where there is none.
@@ -293,8 +268,8 @@ TEST(RpmlintLayout, ReadsTheErrorCountOfEitherRelease)
 
 TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 {
-    const std::string rpm = Released(GetParam().rpm);
-    ASSERT_TRUE(Exists(rpm)) << rpm << " was not released: run tools/release.sh";
+    const std::string rpm = Released(GetParam().names.rpm);
+    ASSERT_EQ(ReleaseProblem(GetParam().names.rpm), "");
     const ChildResult rpmlint = RunChild({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm});
     EXPECT_EQ(RpmlintErrors(rpmlint.stdoutBytes), "0") << rpmlint.stdoutBytes;
     EXPECT_EQ(rpmlint.ending, "exit 0") << rpmlint.stdoutBytes;
@@ -302,7 +277,7 @@ TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RpmPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, RpmPackage,
-                         testing::ValuesIn(EnabledWhere([](const ReleaseCase& c) { return !c.rpm.empty(); })),
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.rpm.empty(); })),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
 
 } // namespace

@@ -2,7 +2,9 @@
 # Releases the committed sources twice, from two clones in different folders, one after the
 # other, and holds every release file to the same bytes. The first release takes its date
 # from the last commit, the second is given that time by hand: the files must not care, and
-# must carry that date and no other.
+# must carry that date and no other. The first clone's build/PRESET trees are configured and
+# built with other flags and options first, and its environment asks for other flags: none of
+# that may reach its release.
 # Usage: tests/reproducible_release.sh
 set -euo pipefail
 
@@ -14,17 +16,33 @@ commit_day=$(date -u -d "@$commit_time" +%F)
 first=$work/a
 second=$work/second-clone-in-a-longer-folder
 
+source "$source_dir/tools/setup.sh"
+
+# A developer's trees, unoptimised and with debugging information, and leftovers of an
+# earlier release.
+taint() {
+    local clone=$1 preset
+    for preset in $(target_presets); do
+        (cd "$clone" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -g" -DSIGPROBE_WARNINGS_AS_ERRORS=OFF \
+            && cmake --build --preset "$preset") >>"$clone.taint.log" 2>&1 || { tail -n 20 "$clone.taint.log"; exit 1; }
+    done
+    mkdir -p "$clone/build/release" "$clone/dist"
+    echo "left over" | tee "$clone/build/release/stale" >"$clone/dist/stale"
+}
+
 release() {
     local clone=$1
     shift
-    git clone -q "$source_dir" "$clone"
     if ! (cd "$clone" && env "$@" bash tools/release.sh >"$clone.log" 2>&1); then
         tail -n 40 "$clone.log"
         echo "release in $clone failed"
         exit 1
     fi
 }
-release "$first" -u SOURCE_DATE_EPOCH
+git clone -q "$source_dir" "$first"
+git clone -q "$source_dir" "$second"
+taint "$first"
+release "$first" -u SOURCE_DATE_EPOCH CXXFLAGS="-O0 -g" LDFLAGS=-Wl,--build-id=none
 release "$second" SOURCE_DATE_EPOCH="$commit_time"
 
 failed=0

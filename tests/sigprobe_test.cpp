@@ -24,7 +24,7 @@ std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
 {
     std::vector<Target> chosen;
     for (const Target& target : AllTargets()) {
-        if (IsEnabled(target.preset) && (SIGPROBE_RUNS_WINE || !target.runsUnderWine) && wanted(target)) {
+        if ((SIGPROBE_RUNS_WINE || !RunsUnderWine(target)) && wanted(target)) {
             chosen.push_back(target);
         }
     }
@@ -38,17 +38,17 @@ std::vector<Target> EnabledTargets()
 
 std::vector<Target> EmulatedTargets()
 {
-    return RunnableTargets([](const Target& target) { return !target.emulator.empty(); });
+    return RunnableTargets([](const Target& target) { return !Emulator(target).empty(); });
 }
 
 std::vector<Target> UnemulatedTargets()
 {
-    return RunnableTargets([](const Target& target) { return target.emulator.empty(); });
+    return RunnableTargets([](const Target& target) { return Emulator(target).empty(); });
 }
 
 std::vector<Target> I386LinuxTargets()
 {
-    return RunnableTargets([](const Target& target) { return target.emulator == "qemu-i386"; });
+    return RunnableTargets([](const Target& target) { return IsLinuxI386(target); });
 }
 
 std::string ExpectedEnding(std::uint32_t verdictReading)
@@ -98,11 +98,11 @@ class ReportContract : public testing::TestWithParam<std::tuple<Target, ReportCa
 TEST_P(ReportContract, PrintsTheFirstReadingAndJudgesTheSecond)
 {
     const auto& [target, reportCase] = GetParam();
-    ASSERT_TRUE(Exists(target.fakeProgram)) << target.fakeProgram << " was not built";
+    ASSERT_EQ(FakeProgramProblem(target), "");
     const std::string readings = UpperHex(reportCase.firstReading) + "," + UpperHex(reportCase.secondReading);
     const ChildResult result
-        = RunChild(Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + readings}, target.launcher), {target.fakeProgram}));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(reportCase.printedDigits, target.lineEnd));
+        = RunChild(Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + readings}, Launcher(target)), {FakeProgram(target)}));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(reportCase.printedDigits, LineEnd(target)));
     EXPECT_EQ(result.ending, reportCase.ending);
 }
 
@@ -149,11 +149,11 @@ class EmulatedProcessor : public testing::TestWithParam<std::tuple<Target, Proce
 TEST_P(EmulatedProcessor, ReportsTheSignatureOfTheProcessor)
 {
     const auto& [target, processor] = GetParam();
-    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
+    ASSERT_EQ(ProgramProblem(target), "");
     const std::uint32_t signature = EncodeSignature(processor.family, processor.model, processor.stepping);
     const ChildResult result
         = RunChild(OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(signature), target.lineEnd));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(signature), LineEnd(target)));
     EXPECT_EQ(result.ending, ExpectedEnding(signature));
 }
 
@@ -199,12 +199,12 @@ class UnimplementedLeaf : public testing::TestWithParam<std::tuple<Target, Unimp
 TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
 {
     const auto& [target, leafCase] = GetParam();
-    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
+    ASSERT_EQ(ProgramProblem(target), "");
     const ProcessorCase& processor = leafCase.processor;
     const std::uint32_t answer = EncodeSignature(processor.family, processor.model, processor.stepping);
     const ChildResult result = RunChild(OnProcessor(
         target, ",level=1,xlevel=0x80000000" + ProcessorProperties(processor.family, processor.model, processor.stepping)));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(answer), target.lineEnd));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(answer), LineEnd(target)));
     EXPECT_EQ(result.ending, ExpectedEnding(answer));
 }
 
@@ -245,7 +245,8 @@ class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCa
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
     const auto& [target, sinkCase, processor] = GetParam();
-    ASSERT_TRUE(Exists(target.program) && Exists(target.fakeProgram)) << target.preset << " was not built";
+    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(FakeProgramProblem(target), "");
     const ChildResult result
         = RunChild(OnChosenProcessor(target, processor.family, processor.model, processor.stepping), sinkCase.sink);
     EXPECT_EQ(result.ending, ExpectedEnding(EncodeSignature(processor.family, processor.model, processor.stepping)));
@@ -285,9 +286,10 @@ class IgnoredArguments : public testing::TestWithParam<std::tuple<Target, Argume
 TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
     const auto& [target, argumentsCase] = GetParam();
-    ASSERT_TRUE(Exists(target.program) && Exists(target.fakeProgram)) << target.preset << " was not built";
+    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(FakeProgramProblem(target), "");
     const ChildResult result = RunChild(OnMatchingProcessor(target, argumentsCase.arguments));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", target.lineEnd));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
     EXPECT_EQ(result.ending, "exit 1");
 }
 
@@ -310,17 +312,29 @@ std::uint32_t HostExtendedSignature()
     return eax;
 }
 
-TEST(NativeRun, ReportsThisProcessorTheSameWayEveryTime)
+// The builds this machine runs as they are: Linux x86-64 ones, whose processor is this one.
+std::vector<Target> NativeTargets()
 {
-    const std::string program = Built("linux-x64", "sigprobe");
-    ASSERT_TRUE(Exists(program)) << program << " was not built";
+    return RunnableTargets([](const Target& target) { return IsLinux(target) && target.arch == "x86_64"; });
+}
+
+class NativeRun : public testing::TestWithParam<Target> {};
+
+TEST_P(NativeRun, ReportsThisProcessorTheSameWayEveryTime)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ProgramProblem(target), "");
     const std::uint32_t host = HostExtendedSignature();
     for (int run = 0; run < 2; ++run) {
-        const ChildResult result = RunChild({program});
+        const ChildResult result = RunChild({Program(target)});
         EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(host), "\n")) << "run " << run;
         EXPECT_EQ(result.ending, ExpectedEnding(host)) << "run " << run;
     }
 }
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeRun);
+INSTANTIATE_TEST_SUITE_P(NativeTargets, NativeRun, testing::ValuesIn(NativeTargets()),
+                         [](const auto& info) { return TargetName(info.param); });
 
 // Where i386 programs go through qemu-i386, this is the processor it shows them: the same one
 // to both sides of a comparison. Where they run natively, qemu is not involved and both
@@ -341,8 +355,11 @@ TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
                         "processor: "
                      << support.reason;
     }
-    const ChildResult x64 = RunChild({Built("linux-x64", "sigprobe")});
-    const ChildResult i386 = RunChild({target.program});
+    const std::optional<Target> x64Build = FirstTarget([](const Target& t) { return IsLinux(t) && t.arch == "x86_64"; });
+    ASSERT_TRUE(x64Build.has_value()) << "no Linux x86-64 build is checked here to compare with";
+    ASSERT_EQ(ProgramProblem(*x64Build), "");
+    const ChildResult x64 = RunChild({Program(*x64Build)});
+    const ChildResult i386 = RunChild({Program(target)});
     EXPECT_EQ(i386.stdoutBytes, x64.stdoutBytes);
     EXPECT_EQ(i386.ending, x64.ending);
 }
@@ -366,16 +383,17 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShippedWithoutEmulator);
 TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
 {
     const Target& target = GetParam();
-    const Target i386 = TargetOf("linux-x86");
-    ASSERT_TRUE(Exists(target.program)) << target.program << " was not built";
-    ASSERT_TRUE(Exists(i386.program)) << i386.program << " was not built";
-    const ChildResult reference = RunChild(OnThisMachineAsI386(Concat(i386.launcher, {i386.program})));
+    const std::optional<Target> i386 = FirstTarget(IsLinuxI386);
+    ASSERT_TRUE(i386.has_value()) << "no Linux i386 build is checked here to compare with";
+    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(ProgramProblem(*i386), "");
+    const ChildResult reference = RunChild(OnThisMachineAsI386(Concat(Launcher(*i386), {Program(*i386)})));
     const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
     ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(reference.stdoutBytes);
     ASSERT_EQ(reference.ending, ExpectedEnding(*value));
 
-    const ChildResult result = RunChild(OnThisMachineAsI386(Concat(target.launcher, {target.program})));
-    EXPECT_EQ(result.stdoutBytes, WithLineEnd(reference.stdoutBytes, target.lineEnd));
+    const ChildResult result = RunChild(OnThisMachineAsI386(Concat(Launcher(target), {Program(target)})));
+    EXPECT_EQ(result.stdoutBytes, WithLineEnd(reference.stdoutBytes, LineEnd(target)));
     EXPECT_EQ(result.ending, reference.ending);
 }
 

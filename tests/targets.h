@@ -1,41 +1,121 @@
 #ifndef SIGPROBE_TESTS_TARGETS_H
 #define SIGPROBE_TESTS_TARGETS_H
 
-// The targets the tests run, and how a run on a chosen processor is started and judged.
+// The targets the tests check, as the target table gives them, and how a run on a chosen
+// processor is started and judged.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "build_tree.h"
 #include "child_process.h"
 
-struct Target {
-    std::string preset;
-    std::string program;
-    std::string fakeProgram;
-    // How a plain run is started on this machine.
-    std::vector<std::string> launcher;
-    // qemu-user and its processor model, for runs on chosen processors; empty where there is none.
-    std::string emulator;
-    std::string cpuModel;
-    // What the target's text stream turns each line feed into.
-    std::string lineEnd;
-    bool runsUnderWine;
+// What a target releases, named by the build's own naming function from the row's facts.
+struct ReleaseNames {
+    std::string package;
+    std::string archive;
+    std::string archive_folder;
+    std::string deb;      // empty where there is none
+    std::string deb_arch;
+    std::string rpm;      // empty where there is none
+    std::string rpm_arch;
 };
 
-// Failure messages name the target instead of dumping its bytes.
+struct Target {
+    // The row of cmake/targets.txt.
+    std::string preset;
+    std::string system;
+    std::string arch;
+    bool isStatic = false;
+    bool host = false;
+    ReleaseNames names;
+};
+
+#include "target_rows.h"
+
+// Failure messages name the target instead of dumping its fields.
 inline void PrintTo(const Target& target, std::ostream* out)
 {
     *out << target.preset;
 }
 
-inline std::vector<std::string> WineLauncher()
+// The targets this driver checks, in table order.
+inline const std::vector<Target>& AllTargets()
 {
-    return {"env", "WINEPREFIX=" SIGPROBE_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-            "wine"};
+    static const std::vector<Target> targets = TargetRows();
+    return targets;
+}
+
+inline bool IsLinux(const Target& target)
+{
+    return target.system == "linux";
+}
+
+inline bool RunsUnderWine(const Target& target)
+{
+    return target.system == "windows";
+}
+
+inline std::string Program(const Target& target)
+{
+    return Built(target.preset, RunsUnderWine(target) ? "sigprobe.exe" : "sigprobe");
+}
+
+inline std::string FakeProgram(const Target& target)
+{
+    return Built(target.preset, RunsUnderWine(target) ? "tests/sigprobe_fake.exe" : "tests/sigprobe_fake");
+}
+
+// "" when the program, or its test double, is built from the current sources; else why not.
+inline std::string ProgramProblem(const Target& target)
+{
+    return BuildProblem(Program(target), ProgramSources);
+}
+
+inline std::string FakeProgramProblem(const Target& target)
+{
+    return BuildProblem(FakeProgram(target), FakeProgramSources);
+}
+
+// qemu-user for the target's processor, and its processor model; empty for Windows, where
+// Wine runs the program on this machine's own processor.
+inline std::string Emulator(const Target& target)
+{
+    if (!IsLinux(target)) {
+        return "";
+    }
+    return target.arch == "x86_64" ? "qemu-x86_64" : "qemu-i386";
+}
+
+inline std::string CpuModel(const Target& target)
+{
+    return target.arch == "x86_64" ? "qemu64" : "qemu32";
+}
+
+// What the target's text stream turns each line feed into.
+inline std::string LineEnd(const Target& target)
+{
+    return RunsUnderWine(target) ? "\r\n" : "\n";
+}
+
+// The first target of the table that is wanted, if any.
+template <typename Wanted>
+std::optional<Target> FirstTarget(Wanted wanted)
+{
+    for (const Target& target : AllTargets()) {
+        if (wanted(target)) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
+inline bool IsLinuxI386(const Target& target)
+{
+    return IsLinux(target) && target.arch == "i386";
 }
 
 // Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
@@ -48,45 +128,14 @@ struct I386Support {
 inline I386Support KernelRunsI386()
 {
     static const I386Support support = [] {
-        for (const char* preset : {"linux-x86", "linux-x86-static"}) {
-            const std::string program = Built(preset, "sigprobe");
-            if (Exists(program)) {
-                const ChildResult check
-                    = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/i386_runs_natively.sh", program});
-                return I386Support{check.ending == "exit 0", check.stdoutBytes};
-            }
+        const std::optional<Target> i386 = FirstTarget(IsLinuxI386);
+        if (!i386) {
+            return I386Support{false, "no Linux i386 build to try"};
         }
-        return I386Support{true, "no i386 build to try"};
+        const ChildResult check = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/i386_runs_natively.sh", Program(*i386)});
+        return I386Support{check.ending == "exit 0", check.stdoutBytes};
     }();
     return support;
-}
-
-// i386 programs run as they are where the kernel can run them, and through qemu-i386 where it cannot.
-inline std::vector<std::string> I386Launcher()
-{
-    return KernelRunsI386().native ? std::vector<std::string>{} : std::vector<std::string>{"qemu-i386"};
-}
-
-// One line per target.
-inline std::vector<Target> AllTargets()
-{
-    return {
-        {"linux-x64", Built("linux-x64", "sigprobe"), Built("linux-x64", "tests/sigprobe_fake"), {},
-         "qemu-x86_64", "qemu64", "\n", false},
-        {"linux-x86", Built("linux-x86", "sigprobe"), Built("linux-x86", "tests/sigprobe_fake"), I386Launcher(),
-         "qemu-i386", "qemu32", "\n", false},
-        {"linux-x64-static", Built("linux-x64-static", "sigprobe"), Built("linux-x64-static", "tests/sigprobe_fake"), {},
-         "qemu-x86_64", "qemu64", "\n", false},
-        {"linux-x86-static", Built("linux-x86-static", "sigprobe"), Built("linux-x86-static", "tests/sigprobe_fake"),
-         I386Launcher(), "qemu-i386", "qemu32", "\n", false},
-        {"windows-x86", Built("windows-x86", "sigprobe.exe"), Built("windows-x86", "tests/sigprobe_fake.exe"),
-         WineLauncher(), "", "", "\r\n", true},
-    };
-}
-
-inline std::string ExpectedReport(const std::string& digits, const std::string& lineEnd)
-{
-    return lineEnd + "          quarne        " + digits + lineEnd + "          vusk        " + digits;
 }
 
 inline std::vector<std::string> Concat(std::vector<std::string> front, const std::vector<std::string>& back)
@@ -95,16 +144,23 @@ inline std::vector<std::string> Concat(std::vector<std::string> front, const std
     return front;
 }
 
-inline std::vector<std::string> OnProcessor(const Target& target, const std::string& cpuProperties,
-                                            const std::vector<std::string>& arguments = {})
+// How a plain run of the target's programs is started on this machine: i386 programs as they
+// are where the kernel runs them and through qemu-i386 where it does not, Windows ones
+// through Wine. Asked only when a test runs, never while tests are listed.
+inline std::vector<std::string> Launcher(const Target& target)
 {
-    return Concat({target.emulator, "-cpu", target.cpuModel + cpuProperties, target.program}, arguments);
+    if (RunsUnderWine(target)) {
+        return Concat(Concat({"env"}, WineEnvironment()), {"wine"});
+    }
+    if (IsLinuxI386(target) && !KernelRunsI386().native) {
+        return {"qemu-i386"};
+    }
+    return {};
 }
 
-inline std::string ProcessorProperties(unsigned family, unsigned model, unsigned stepping)
+inline std::string ExpectedReport(const std::string& digits, const std::string& lineEnd)
 {
-    return ",family=" + std::to_string(family) + ",model=" + std::to_string(model)
-           + ",stepping=" + std::to_string(stepping);
+    return lineEnd + "          quarne        " + digits + lineEnd + "          vusk        " + digits;
 }
 
 inline std::string UpperHex(std::uint32_t value)
@@ -128,15 +184,35 @@ inline std::uint32_t EncodeSignature(unsigned family, unsigned model, unsigned s
            | (stepping & 0xFU);
 }
 
+inline std::string ProcessorProperties(unsigned family, unsigned model, unsigned stepping)
+{
+    return ",family=" + std::to_string(family) + ",model=" + std::to_string(model)
+           + ",stepping=" + std::to_string(stepping);
+}
+
+// A run of a program of the target under qemu-user, on a processor with these properties.
+inline std::vector<std::string> OnProcessor(const Target& target, const std::string& program,
+                                            const std::string& cpuProperties,
+                                            const std::vector<std::string>& arguments = {})
+{
+    return Concat({Emulator(target), "-cpu", CpuModel(target) + cpuProperties, program}, arguments);
+}
+
+inline std::vector<std::string> OnProcessor(const Target& target, const std::string& cpuProperties,
+                                            const std::vector<std::string>& arguments = {})
+{
+    return OnProcessor(target, Program(target), cpuProperties, arguments);
+}
+
 // A run of the target's program on a chosen processor: an emulated one where an emulator can
 // choose it, and otherwise the program's own main fed that reading by the test double.
 inline std::vector<std::string> OnChosenProcessor(const Target& target, unsigned family, unsigned model,
                                                   unsigned stepping, const std::vector<std::string>& arguments = {})
 {
-    if (target.emulator.empty()) {
+    if (Emulator(target).empty()) {
         const std::string reading = UpperHex(EncodeSignature(family, model, stepping));
-        return Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + reading + "," + reading}, target.launcher),
-                      Concat({target.fakeProgram}, arguments));
+        return Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + reading + "," + reading}, Launcher(target)),
+                      Concat({FakeProgram(target)}, arguments));
     }
     return OnProcessor(target, ProcessorProperties(family, model, stepping), arguments);
 }
@@ -144,17 +220,6 @@ inline std::vector<std::string> OnChosenProcessor(const Target& target, unsigned
 inline std::vector<std::string> OnMatchingProcessor(const Target& target, const std::vector<std::string>& arguments = {})
 {
     return OnChosenProcessor(target, 15, 104, 1, arguments);
-}
-
-// The line of the target table for one preset.
-inline Target TargetOf(const std::string& preset)
-{
-    for (const Target& target : AllTargets()) {
-        if (target.preset == preset) {
-            return target;
-        }
-    }
-    throw std::invalid_argument("no target for preset " + preset);
 }
 
 #endif

@@ -1,7 +1,20 @@
-# Sourced by the release and test commands: what both need to know and do.
+# Sourced by the release and test commands and the benchmark: what they all need to know and do.
 
-# Every target, by its preset name.
-presets=(linux-x64 linux-x86 linux-x64-static linux-x86-static windows-x86)
+# target_presets [FIELD=VALUE...] prints the presets of the target table (cmake/targets.txt)
+# whose rows have every one of those facts, one a line, in table order.
+target_presets() {
+    awk -v wanted="$*" '
+        /^#/ || NF == 0 { next }
+        {
+            n = split(wanted, facts, " ")
+            for (i = 1; i <= n; i++) {
+                found = 0
+                for (j = 1; j <= NF; j++) found = found || $j == facts[i]
+                if (!found) next
+            }
+            for (j = 1; j <= NF; j++) if ($j ~ /^preset=/) print substr($j, 8)
+        }' "$(dirname "${BASH_SOURCE[0]}")/../cmake/targets.txt"
+}
 
 # install_missing PACKAGE... installs those of Debian's packages named that this machine
 # does not have yet, and nothing else.
