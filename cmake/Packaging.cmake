@@ -3,9 +3,22 @@
 include(GNUInstallDirs)
 
 if(WIN32)
-    # What Windows users expect from a zip: one folder, the program and its papers side by side.
+    # What Windows users expect from a zip: one folder, the program and its papers side by
+    # side, as texts that Explorer opens in Notepad with a double-click.
+    set(windows_texts "")
+    foreach(text README.md LICENSE)
+        get_filename_component(stem ${text} NAME_WE)
+        set(windows_text ${CMAKE_CURRENT_BINARY_DIR}/${stem}.txt)
+        add_custom_command(OUTPUT ${windows_text}
+            COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${text} -DOUT=${windows_text}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
+            DEPENDS ${text} cmake/WindowsText.cmake
+            VERBATIM)
+        list(APPEND windows_texts ${windows_text})
+    endforeach()
+    add_custom_target(sigprobe_windows_texts ALL DEPENDS ${windows_texts})
     install(TARGETS sigprobe RUNTIME DESTINATION .)
-    install(FILES README.md LICENSE DESTINATION .)
+    install(FILES ${windows_texts} DESTINATION .)
 else()
     set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_RELEASE_package}")
     # The compiler's identification strings are of no use in an installed program.

@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "child_process.h"
@@ -61,6 +65,35 @@ inline std::string BuildProblem(const std::string& path, const char* sources)
 {
     return InputProblem(path, sources, "build the test driver, which builds every target");
 }
+
+// A file's bytes, or "" where it cannot be read.
+inline std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fresh folder under the build tree, removed again when the test ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = SIGPROBE_TEST_BUILD_DIR "/scratch-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() { RunChild({"rm", "-rf", path_}); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // Test names allow letters, digits and underscores only.
 inline std::string TestNameOf(const std::string& preset)

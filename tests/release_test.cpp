@@ -18,32 +18,13 @@
 
 namespace {
 
-// A fresh folder under the build tree, removed again when the test ends.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = SIGPROBE_TEST_BUILD_DIR "/scratch-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~ScratchFolder() { RunChild({"rm", "-rf", path_}); }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The files of a target's install tree, relative to the prefix: on Linux the program, its man
 // page and its documents under the package's name; on Windows the program and its papers.
 std::vector<std::string> InstallFiles(const Target& target)
 {
     if (!IsLinux(target)) {
-        return {"LICENSE", "README.md", "sigprobe.exe"};
+        return {"LICENSE.txt", "README.txt", "sigprobe.exe"};
     }
     std::vector<std::string> files = {"bin/sigprobe", "share/man/man1/sigprobe.1.gz"};
     for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
@@ -93,13 +74,6 @@ std::string Shell(const std::string& script, const std::string& argument)
     return result.ending == "exit 0" ? result.stdoutBytes : "failed: " + result.ending;
 }
 
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The program unpacked from a package runs and reports the expected processor.
 void ExpectUnpackedProgramRuns(const Target& target, const std::string& program)
@@ -132,6 +106,50 @@ TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
 INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(AllTargets()),
+                         [](const auto& info) { return TestNameOf(info.param.preset); });
+
+// Each line feed of the text that no carriage return comes before, by its byte offset.
+std::vector<std::size_t> BareLineFeeds(const std::string& text)
+{
+    std::vector<std::size_t> bare;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r')) {
+            bare.push_back(at);
+        }
+    }
+    return bare;
+}
+
+TEST(WindowsTextCheck, FindsEveryBareLineFeed)
+{
+    EXPECT_EQ(BareLineFeeds("a\r\nb\r\n"), std::vector<std::size_t>{});
+    EXPECT_EQ(BareLineFeeds("\na\r\nb\nc\r\r\n\n"), (std::vector<std::size_t>{0, 5, 10}));
+}
+
+class WindowsZip : public testing::TestWithParam<Target> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsZip);
+
+TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    const ScratchFolder unpacked;
+    ASSERT_EQ(RunChild({"sh", "-c", "cd \"$1\" && cmake -E tar xf \"$0\"", Released(target.names.archive),
+                        unpacked.path()})
+                  .ending,
+              "exit 0");
+    const std::string folder = unpacked.path() + "/" + target.names.archive_folder + "/";
+    EXPECT_EQ(FileText(folder + "sigprobe.exe").substr(0, 2), "MZ");
+    // Each text is its source with Windows line ends, named so that Explorer opens it.
+    for (const auto& [text, source] : std::vector<std::pair<std::string, std::string>>{
+             {"README.txt", "README.md"}, {"LICENSE.txt", "LICENSE"}}) {
+        const std::string bytes = FileText(folder + text);
+        EXPECT_EQ(BareLineFeeds(bytes), std::vector<std::size_t>{}) << text;
+        EXPECT_EQ(bytes, WithLineEnd(FileText(SIGPROBE_SOURCE_DIR "/" + source), "\r\n")) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
 
 TEST(ManPage, FormatsWithoutAnyWarning)

@@ -163,6 +163,16 @@ inline std::string ExpectedReport(const std::string& digits, const std::string& 
     return lineEnd + "          quarne        " + digits + lineEnd + "          vusk        " + digits;
 }
 
+// A text with each line feed turned into the given line end.
+inline std::string WithLineEnd(const std::string& text, const std::string& lineEnd)
+{
+    std::string converted;
+    for (const char c : text) {
+        converted += c == '\n' ? lineEnd : std::string(1, c);
+    }
+    return converted;
+}
+
 inline std::string UpperHex(std::uint32_t value)
 {
     const char* digits = "0123456789ABCDEF";
