@@ -2,8 +2,9 @@
 # Installs what the tests need on a fresh Debian 12 or 13 machine, makes a release of every
 # target (tools/release.sh: warnings as errors, every package in dist/), builds the test
 # driver (which builds every target in build/PRESET), runs the static checks and then every
-# test: the program label first, then the release label. Leaves the machine as it found it,
-# but for the packages it installs and the build/ and dist/ folders.
+# test: the program label first, then the release label, then the boots of real kernels.
+# Leaves the machine as it found it, but for the packages it installs and the build/ and
+# dist/ folders.
 #
 # SIGPROBE_WINE=auto|on|off decides whether the Windows build also runs under Wine.
 # auto (the default) runs it where this kernel executes i386 programs itself: Wine's
@@ -12,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 
-install_missing "${release_packages[@]}" libgtest-dev qemu-user valgrind hyperfine clang-tidy cppcheck groff-base \
-    lintian rpmlint cpio libimage-exiftool-perl
+install_missing "${release_packages[@]}" libgtest-dev qemu-user qemu-system-x86 valgrind hyperfine clang-tidy \
+    cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl
 
 bash tools/release.sh
 
@@ -52,3 +53,4 @@ cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inl
 
 ctest --preset "$host" --parallel "$(nproc)" --label-regex program
 ctest --preset "$host" --parallel "$(nproc)" --label-regex release
+ctest --preset "$host" --parallel "$(nproc)" --label-regex boot

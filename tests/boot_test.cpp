@@ -1,0 +1,215 @@
+// Boots real Debian kernels under full-system emulation, on processors with chosen extended
+// signatures, with the static builds as the only userland, and holds each program to the
+// exact bytes and exit status that processor must give.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "child_process.h"
+#include "targets.h"
+
+namespace {
+
+// Where tests/boot_kernels.sh leaves the kernels: NAME/vmlinuz, or NAME.unserved.
+const std::string KernelFolder = SIGPROBE_TEST_BUILD_DIR "/kernels/";
+
+struct BootCase {
+    std::string name;
+    // A kernel of tests/boot_kernels.sh; its name ends in its architecture.
+    std::string kernel;
+    // qemu's processor model and any properties beyond the signature.
+    std::string cpu;
+    unsigned family;
+    unsigned model;
+    unsigned stepping;
+};
+
+void PrintTo(const BootCase& bootCase, std::ostream* out)
+{
+    *out << bootCase.name;
+}
+
+const std::vector<BootCase> BootCases = {
+    {"debian12_i386_expected_processor", "debian12-i386", "qemu32,vendor=AuthenticAMD", 15, 104, 1},
+    {"debian12_i386_neighbour", "debian12-i386", "qemu32,vendor=AuthenticAMD", 15, 107, 1},
+    // The oldest processor model the kernel boots on: it needs CMOV, and has no SSE.
+    {"debian12_i386_oldest_processor", "debian12-i386", "pentium2,xlevel=0x80000001", 15, 104, 1},
+    {"debian12_amd64_expected_processor", "debian12-amd64", "qemu64,vendor=AuthenticAMD", 15, 104, 1},
+    {"debian12_amd64_recent_amd", "debian12-amd64", "EPYC-Milan", 25, 1, 1},
+    {"debian11_amd64_expected_processor", "debian11-amd64", "qemu64,vendor=AuthenticAMD", 15, 104, 1},
+    {"host_release_amd64_expected_processor", "host-amd64", "qemu64,vendor=AuthenticAMD", 15, 104, 1},
+};
+
+bool IsI386Kernel(const BootCase& bootCase)
+{
+    return bootCase.kernel.size() > 5 && bootCase.kernel.substr(bootCase.kernel.size() - 5) == "-i386";
+}
+
+bool IsStaticLinux(const Target& target)
+{
+    return IsLinux(target) && target.isStatic;
+}
+
+// The static builds a kernel runs: an i386 kernel only i386 ones, an amd64 kernel all of them.
+std::vector<Target> BuildsFor(const BootCase& bootCase)
+{
+    std::vector<Target> builds;
+    for (const Target& target : AllTargets()) {
+        if (IsStaticLinux(target) && (!IsI386Kernel(bootCase) || target.arch == "i386")) {
+            builds.push_back(target);
+        }
+    }
+    return builds;
+}
+
+// What init writes for one program: its name, the bytes it printed and how it ended.
+struct BootReport {
+    std::string program;
+    std::string stdoutBytes;
+    std::string ending;
+};
+
+bool operator==(const BootReport& left, const BootReport& right)
+{
+    return left.program == right.program && left.stdoutBytes == right.stdoutBytes && left.ending == right.ending;
+}
+
+void PrintTo(const BootReport& report, std::ostream* out)
+{
+    *out << report.program << " " << testing::PrintToString(report.stdoutBytes) << " " << report.ending;
+}
+
+std::string Unhex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+const std::string LinePrefix = "SIGPROBE-BOOT ";
+
+// Init's lines out of everything the console showed, with "done" last; a line of init's that
+// is not of its form comes back as a report named "unreadable".
+std::vector<BootReport> ReadBootReports(const std::string& console)
+{
+    std::vector<BootReport> reports;
+    std::stringstream lines(console);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t at = line.find(LinePrefix);
+        if (at == std::string::npos) {
+            continue;
+        }
+        std::stringstream words(line.substr(at + LinePrefix.size()));
+        BootReport report;
+        std::string hex;
+        std::string how;
+        std::string code;
+        words >> report.program >> hex >> how >> code;
+        if (report.program == "done" && hex.empty()) {
+            reports.push_back(report);
+        } else if (!hex.empty() && (how == "exit" || how == "signal") && !code.empty()) {
+            report.stdoutBytes = hex == "-" ? "" : Unhex(hex);
+            report.ending = how + " " + code;
+            reports.push_back(report);
+        } else {
+            reports.push_back({"unreadable", line, ""});
+        }
+    }
+    return reports;
+}
+
+TEST(BootConsole, ReadsInitsLinesAmongTheKernels)
+{
+    const std::string console = "[    2.354728] mce: Unable to init MCE device (rc: -5)\r\n"
+                                "SIGPROBE-BOOT linux-x86-static 0a41 exit 1\r\n"
+                                "SIGPROBE-BOOT linux-x64-static - signal 11\r\n"
+                                "SIGPROBE-BOOT linux-x64-static 0a41\r\n"
+                                "SIGPROBE-BOOT done\r\n"
+                                "[    6.475423] reboot: Power down\r\n";
+    EXPECT_EQ(ReadBootReports(console),
+              (std::vector<BootReport>{{"linux-x86-static", "\nA", "exit 1"},
+                                       {"linux-x64-static", "", "signal 11"},
+                                       {"unreadable", "SIGPROBE-BOOT linux-x64-static 0a41", ""},
+                                       {"done", "", ""}}));
+}
+
+class KernelBoot : public testing::TestWithParam<BootCase> {};
+
+TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
+{
+    const BootCase& bootCase = GetParam();
+    const std::string kernel = KernelFolder + bootCase.kernel + "/vmlinuz";
+    if (bootCase.kernel == "host-amd64" && !Exists(kernel) && !Exists(KernelFolder + "host-amd64.unserved")) {
+        GTEST_SKIP() << "this machine runs Debian 12, whose kernel the debian12 cases boot";
+    }
+    if (Exists(KernelFolder + bootCase.kernel + ".unserved")) {
+        GTEST_SKIP() << "NOTE: " << FileText(KernelFolder + bootCase.kernel + ".unserved");
+    }
+    ASSERT_TRUE(Exists(kernel)) << kernel << " is missing: tests/boot_kernels.sh fetches it";
+
+    const std::vector<Target> builds = BuildsFor(bootCase);
+    ASSERT_FALSE(builds.empty()) << "no static build for this kernel is checked here";
+    // init comes from a build of the kernel's own architecture where there is one.
+    const std::optional<Target> initBuild = FirstTarget([&](const Target& target) {
+        return IsStaticLinux(target) && (target.arch == "i386") == IsI386Kernel(bootCase);
+    });
+    const Target& initFrom = initBuild ? *initBuild : builds.front();
+    const std::string init = Built(initFrom.preset, "tests/sigprobe_boot_init");
+    ASSERT_EQ(BuildProblem(init, "tests/boot_init.cpp"), "");
+
+    // The initramfs: /init, an empty /dev, and the programs under their preset names.
+    const ScratchFolder scratch;
+    const std::string root = scratch.path() + "/root";
+    std::vector<std::string> stage = {"sh", "-c",
+                                      "set -e; mkdir -p \"$0/dev\" \"$0/programs\"; cp \"$1\" \"$0/init\"; shift 2;"
+                                      " while [ $# -gt 0 ]; do cp \"$1\" \"$0/programs/$2\"; shift 2; done",
+                                      root, init, "-"};
+    std::vector<BootReport> expected;
+    const std::uint32_t signature = EncodeSignature(bootCase.family, bootCase.model, bootCase.stepping);
+    for (const Target& build : builds) {
+        ASSERT_EQ(ProgramProblem(build), "");
+        stage.push_back(Program(build));
+        stage.push_back(build.preset);
+        expected.push_back({build.preset, ExpectedReport(UpperHex(signature), "\n"), signature == 0x00060F81U ? "exit 1" : "exit 0"});
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const BootReport& left, const BootReport& right) { return left.program < right.program; });
+    expected.push_back({"done", "", ""});
+    ASSERT_EQ(RunChild(stage).ending, "exit 0");
+    const std::string initramfs = scratch.path() + "/initramfs.cpio";
+    ASSERT_EQ(RunChild({"sh", "-c", "cd \"$0\" && find . | cpio -o -H newc --quiet > \"$1\"", root, initramfs}).ending,
+              "exit 0");
+
+    // A kernel that refuses the processor hangs instead of ending: timeout ends the boot.
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult boot = RunChild(
+        {"timeout", "300", IsI386Kernel(bootCase) ? "qemu-system-i386" : "qemu-system-x86_64", "-accel", "tcg", "-cpu",
+         bootCase.cpu + ProcessorProperties(bootCase.family, bootCase.model, bootCase.stepping), "-m", "128", "-kernel",
+         kernel, "-initrd", initramfs, "-append", "console=ttyS0 quiet panic=-1", "-serial", "stdio",
+         "-display", "none", "-nodefaults", "-no-reboot"});
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string package = FileText(KernelFolder + bootCase.kernel + "/package");
+    package.erase(package.find_last_not_of('\n') + 1);
+    std::cout << bootCase.kernel << " (" << package << ") booted in " << seconds << " s\n";
+    EXPECT_EQ(boot.ending, "exit 0") << boot.stdoutBytes;
+    EXPECT_EQ(ReadBootReports(boot.stdoutBytes), expected) << boot.stdoutBytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianKernels, KernelBoot, testing::ValuesIn(BootCases),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
