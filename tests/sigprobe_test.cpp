@@ -178,11 +178,16 @@ std::optional<std::uint32_t> ReportedValue(const std::string& report, const std:
 }
 
 // A processor whose highest extended leaf is below 0x80000001. qemu then answers the leaf with
-// the data of the highest basic leaf, here leaf 1, whose EAX carries the same family, model
-// and stepping layout: the program must pass that on, not look at leaf 0x80000000 and give up.
+// the data of the highest basic leaf: with level=1 that is leaf 1's EAX, which carries the
+// same family, model and stepping layout, and with level=5 it is leaf 5's EAX, 0 on a
+// processor without MONITOR. The program must pass on whatever comes: one that looked at leaf
+// 0x80000000 first and gave up would report 0 for the first two, and one that read leaf 1
+// instead would report 60F81 for the third.
 struct UnimplementedLeafCase {
     std::string name;
+    std::string highestBasicLeaf;
     ProcessorCase processor;
+    std::uint32_t answer;
 };
 
 void PrintTo(const UnimplementedLeafCase& testCase, std::ostream* out)
@@ -191,8 +196,9 @@ void PrintTo(const UnimplementedLeafCase& testCase, std::ostream* out)
 }
 
 const std::vector<UnimplementedLeafCase> UnimplementedLeafCases = {
-    {"basic_leaf_of_the_expected_processor", {"", 15, 104, 1}},
-    {"basic_leaf_of_a_neighbour", {"", 15, 105, 1}},
+    {"basic_leaf_1_of_the_expected_processor", "1", {"", 15, 104, 1}, 0x00060F81U},
+    {"basic_leaf_1_of_a_neighbour", "1", {"", 15, 105, 1}, 0x00060F91U},
+    {"basic_leaf_5_of_the_expected_processor", "5", {"", 15, 104, 1}, 0x0U},
 };
 
 class UnimplementedLeaf : public testing::TestWithParam<std::tuple<Target, UnimplementedLeafCase>> {};
@@ -202,11 +208,11 @@ TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
     const auto& [target, leafCase] = GetParam();
     ASSERT_EQ(ProgramProblem(target), "");
     const ProcessorCase& processor = leafCase.processor;
-    const std::uint32_t answer = EncodeSignature(processor.family, processor.model, processor.stepping);
-    const ChildResult result = RunChild(OnProcessor(
-        target, ",level=1,xlevel=0x80000000" + ProcessorProperties(processor.family, processor.model, processor.stepping)));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(answer), LineEnd(target)));
-    EXPECT_EQ(result.ending, ExpectedEnding(answer));
+    const ChildResult result = RunChild(
+        OnProcessor(target, ",level=" + leafCase.highestBasicLeaf + ",xlevel=0x80000000"
+                                + ProcessorProperties(processor.family, processor.model, processor.stepping)));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(leafCase.answer), LineEnd(target)));
+    EXPECT_EQ(result.ending, ExpectedEnding(leafCase.answer));
 }
 
 INSTANTIATE_TEST_SUITE_P(EmulatedTargets, UnimplementedLeaf,
