@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # Start-up cost of sigprobe against an empty main built with the same compiler, flags and
 # link mode: instruction counts (callgrind, repeatable) and median wall time (hyperfine).
 # A benchmark, not a test: it prints figures and judges nothing.

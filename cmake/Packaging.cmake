@@ -1,6 +1,18 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # The install tree and the release packages made from it: .deb, .rpm and .tar.gz on Linux,
-# a .zip on Windows. Packages are made from the install tree only.
+# a .zip on Windows. Packages are made from the install tree only, but for the notice and
+# licence texts of embedded libraries, which the archives carry and the Debian package
+# leaves to /usr/share/common-licenses.
 include(GNUInstallDirs)
+
+# What the program embeds of other people's code, read from its own link (cmake/embedded.sh).
+set(embedded_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
+target_link_options(sigprobe PRIVATE "LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/sigprobe.map")
+add_custom_command(OUTPUT ${embedded_dir}/embedded.tsv
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/embedded.sh ${CMAKE_CURRENT_BINARY_DIR}/sigprobe.map ${embedded_dir}
+    DEPENDS sigprobe ${PROJECT_SOURCE_DIR}/cmake/embedded.sh
+    VERBATIM)
 
 if(WIN32)
     # What Windows users expect from a zip: one folder, the program and its papers side by
@@ -16,9 +28,18 @@ if(WIN32)
             VERBATIM)
         list(APPEND windows_texts ${windows_text})
     endforeach()
-    add_custom_target(sigprobe_windows_texts ALL DEPENDS ${windows_texts})
+    # The notice and licences of what the exe embeds, beside it.
+    set(windows_notice ${CMAKE_CURRENT_BINARY_DIR}/windows-notice)
+    add_custom_command(OUTPUT ${windows_notice}/stamp
+        COMMAND ${CMAKE_COMMAND} -DIN=${embedded_dir}/notice -DOUT=${windows_notice}/texts
+                -P ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
+        COMMAND ${CMAKE_COMMAND} -E touch ${windows_notice}/stamp
+        DEPENDS ${embedded_dir}/embedded.tsv cmake/WindowsText.cmake
+        VERBATIM)
+    add_custom_target(sigprobe_windows_texts ALL DEPENDS ${windows_texts} ${windows_notice}/stamp)
     install(TARGETS sigprobe RUNTIME DESTINATION .)
     install(FILES ${windows_texts} DESTINATION .)
+    install(DIRECTORY ${windows_notice}/texts/ DESTINATION .)
 else()
     set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_RELEASE_package}")
     # The compiler's identification strings are of no use in an installed program.
@@ -27,6 +48,13 @@ else()
         VERBATIM)
     install(TARGETS sigprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # The copyright file: the project's own, and a stanza for each library the program embeds.
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/copyright
+        COMMAND ${CMAKE_COMMAND} -E cat ${CMAKE_CURRENT_BINARY_DIR}/copyright.base ${embedded_dir}/copyright
+                > ${CMAKE_CURRENT_BINARY_DIR}/copyright
+        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/copyright.base ${embedded_dir}/embedded.tsv
+        VERBATIM)
+    add_custom_target(sigprobe_copyright ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/copyright)
     install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${doc_dir})
     if(SIGPROBE_STATIC)
@@ -102,5 +130,22 @@ else()
 %define clamp_mtime_to_source_date_epoch 1
 %define _build_id_links none")
 endif()
+
+# The release files this build makes, for the release's bill of materials.
+set(release_files "")
+foreach(name archive deb rpm)
+    if(SIGPROBE_RELEASE_${name})
+        string(APPEND release_files "${SIGPROBE_RELEASE_${name}}\n")
+    endif()
+endforeach()
+file(CONFIGURE OUTPUT release-files CONTENT "${release_files}")
+
+# Read by cpack itself: the archives gain the notice and licence texts, the Debian package
+# its Built-Using field.
+set(CPACK_SIGPROBE_NOTICE_DIR "${embedded_dir}/notice")
+set(CPACK_SIGPROBE_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_RELEASE_package}")
+set(CPACK_SIGPROBE_BUILT_USING_FILE "${embedded_dir}/built-using")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebBuiltUsing.cmake")
 
 include(CPack)

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # What a release says about itself: its date, its makers, its licence and its history, all
 # taken from files in the repository so that the program, the packages and the documents
 # agree, and made the same way on every build of one commit.
@@ -52,7 +54,7 @@ if(NOT WIN32)
     string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
     string(REGEX REPLACE "\n" "\n " licence "${licence}")
     set(SIGPROBE_LICENCE_TEXT " ${licence}")
-    configure_file(doc/copyright.in copyright @ONLY)
+    configure_file(doc/copyright.in copyright.base @ONLY)
 
     # rpm keeps its history as %changelog: the same entries, rewritten from
     #   NAME (VERSION) DIST; urgency=U / "  * change" lines / " -- MAINTAINER  Day, DD Mon YYYY hh:mm:ss +zzzz"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # The target table (cmake/targets.txt) and the one function that names everything a target
 # releases.
 

@@ -1,7 +1,23 @@
-# Usage: cmake -DIN=FILE -DOUT=FILE -P cmake/WindowsText.cmake
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
+# Usage: cmake -DIN=PATH -DOUT=PATH -P cmake/WindowsText.cmake
 # Writes a copy of a text file whose every line ends in CR LF: Notepad before Windows 10
-# shows a bare line feed as nothing, so a Unix text reads as one long line there.
-file(READ "${IN}" text)
-string(REPLACE "\r\n" "\n" text "${text}")
-string(REPLACE "\n" "\r\n" text "${text}")
-file(WRITE "${OUT}" "${text}")
+# shows a bare line feed as nothing, so a Unix text reads as one long line there. Given a
+# folder, it writes each file in it so, as OUT/RELATIVE-PATH.txt, for Explorer to open them.
+function(write_windows_text in out)
+    file(READ "${in}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${out}" "${text}")
+endfunction()
+
+if(IS_DIRECTORY "${IN}")
+    file(REMOVE_RECURSE "${OUT}")
+    file(MAKE_DIRECTORY "${OUT}")
+    file(GLOB_RECURSE texts RELATIVE "${IN}" "${IN}/*")
+    foreach(text IN LISTS texts)
+        write_windows_text("${IN}/${text}" "${OUT}/${text}.txt")
+    endforeach()
+else()
+    write_windows_text("${IN}" "${OUT}")
+endif()

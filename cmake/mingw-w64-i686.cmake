@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # 32-bit Windows console programs from Debian's mingw-w64 cross compiler.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 #ifndef SIGPROBE_EXTENDED_SIGNATURE_H
 #define SIGPROBE_EXTENDED_SIGNATURE_H
 

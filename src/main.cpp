@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 #include <csignal>
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 // Reads the headers of the built binaries instead of trusting the flags that made them.
 #include <algorithm>
 #include <cstdint>

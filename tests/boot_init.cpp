@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 // The whole userland of a test boot, started by the kernel as /init. It runs every program in
 // /programs, in name order, each with its standard output on a pipe, and writes one console
 // line per program: its name, the bytes it printed in hexadecimal (the serial console turns

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # Usage: tests/boot_kernels.sh FOLDER
 # Fetches the Debian kernels the boot test starts, once: for each one FOLDER/NAME/vmlinuz, or
 # FOLDER/NAME.unserved with the reason where Debian's archive no longer serves it. Nothing is

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 // Boots real Debian kernels under full-system emulation, on processors with chosen extended
 // signatures, with the static builds as the only userland, and holds each program to the
 // exact bytes and exit status that processor must give.

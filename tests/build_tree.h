@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 #ifndef SIGPROBE_TESTS_BUILD_TREE_H
 #define SIGPROBE_TESTS_BUILD_TREE_H
 
@@ -17,6 +19,12 @@
 inline std::string Built(const std::string& preset, const std::string& file)
 {
     return std::string(SIGPROBE_SOURCE_DIR) + "/build/" + preset + "/" + file;
+}
+
+// The tree in which the release command built a preset.
+inline std::string ReleaseTree(const std::string& preset, const std::string& file)
+{
+    return std::string(SIGPROBE_SOURCE_DIR) + "/build/release/" + preset + "/" + file;
 }
 
 // Where the release command leaves the release files.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 #ifndef SIGPROBE_TESTS_CHILD_PROCESS_H
 #define SIGPROBE_TESTS_CHILD_PROCESS_H
 

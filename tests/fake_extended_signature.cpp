@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 // Test double: replays the readings listed in SIGPROBE_FAKE_READINGS (hexadecimal,
 // comma separated), one per call, so the tests choose what the program sees.
 #include <cstdint>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # Usage: tests/i386_runs_natively.sh I386_PROGRAM
 # Exits 0 when this kernel executes i386 programs itself, 1 when it does not, and says why.
 #

@@ -1,8 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 // What people install: the install tree, the man page and the release files in dist/, read
 // back with the tools that distributions and users have.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -18,13 +22,36 @@
 
 namespace {
 
+// The output of a shell script given one argument, or "failed: HOW" if it failed.
+std::string Shell(const std::string& script, const std::string& argument)
+{
+    const ChildResult result = RunChild({"sh", "-c", "set -e; " + script, argument});
+    return result.ending == "exit 0" ? result.stdoutBytes : "failed: " + result.ending;
+}
+
+// The notice and licence texts of what the program embeds, as the build made them, relative to
+// their folder; none where it embeds nothing.
+std::vector<std::string> NoticeFiles(const Target& target)
+{
+    std::vector<std::string> files;
+    std::stringstream listing(Shell("cd \"$0\" && find . -type f | sed 's|^\\./||'", Built(target.preset, "embedded/notice")));
+    for (std::string file; std::getline(listing, file);) {
+        files.push_back(file);
+    }
+    return files;
+}
 
 // The files of a target's install tree, relative to the prefix: on Linux the program, its man
 // page and its documents under the package's name; on Windows the program and its papers.
 std::vector<std::string> InstallFiles(const Target& target)
 {
     if (!IsLinux(target)) {
-        return {"LICENSE.txt", "README.txt", "sigprobe.exe"};
+        // Texts that Windows opens, the notice among them.
+        std::vector<std::string> files = {"LICENSE.txt", "README.txt", "sigprobe.exe"};
+        for (const std::string& notice : NoticeFiles(target)) {
+            files.push_back(notice + ".txt");
+        }
+        return files;
     }
     std::vector<std::string> files = {"bin/sigprobe", "share/man/man1/sigprobe.1.gz"};
     for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
@@ -68,11 +95,6 @@ std::string SortedLines(std::vector<std::string> lines, const std::string& prefi
     return text;
 }
 
-std::string Shell(const std::string& script, const std::string& argument)
-{
-    const ChildResult result = RunChild({"sh", "-c", "set -e; " + script, argument});
-    return result.ending == "exit 0" ? result.stdoutBytes : "failed: " + result.ending;
-}
 
 
 // The program unpacked from a package runs and reports the expected processor.
@@ -100,8 +122,16 @@ TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
     const Target& target = GetParam();
     const std::string archive = Released(target.names.archive);
     ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    // A Linux archive also carries the notice and licence texts of what its program embeds:
+    // its users may have no /usr/share/common-licenses.
+    std::vector<std::string> files = InstallFiles(target);
+    if (IsLinux(target)) {
+        for (const std::string& notice : NoticeFiles(target)) {
+            files.push_back("share/doc/" + target.names.package + "/" + notice);
+        }
+    }
     EXPECT_EQ(Shell("cmake -E tar tf \"$0\" | grep -v '/$' | LC_ALL=C sort", archive),
-              SortedLines(InstallFiles(target), target.names.archive_folder + "/"));
+              SortedLines(files, target.names.archive_folder + "/"));
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
@@ -212,8 +242,9 @@ TEST_P(DebianPackage, PassesLintian)
 {
     const std::string deb = Released(GetParam().names.deb);
     ASSERT_EQ(ReleaseProblem(GetParam().names.deb), "");
-    // Errors, warnings and the informational tags too.
-    const ChildResult lintian = RunChild({"lintian", "--info", "--fail-on", "error,warning,info", deb});
+    // Errors, warnings, and the informational and pedantic tags too.
+    const ChildResult lintian
+        = RunChild({"lintian", "--info", "--pedantic", "--fail-on", "error,warning,info,pedantic", deb});
     EXPECT_EQ(lintian.stdoutBytes, "");
     EXPECT_EQ(lintian.ending, "exit 0");
 }
@@ -297,5 +328,285 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RpmPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, RpmPackage,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.rpm.empty(); })),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
+
+// ---------------------------------------------------------------------------------------
+// What the programs embed of other people's code, read here from the link map of the release
+// build, and what the release files say of it.
+
+// The libraries of one Debian source package that a program took members from.
+struct EmbeddedSource {
+    std::string source;
+    std::string version;
+    std::string libraries; // their file names, sorted, separated by spaces
+};
+
+bool operator==(const EmbeddedSource& left, const EmbeddedSource& right)
+{
+    return left.source == right.source && left.version == right.version && left.libraries == right.libraries;
+}
+
+void PrintTo(const EmbeddedSource& embedded, std::ostream* out)
+{
+    *out << embedded.source << " " << embedded.version << " (" << embedded.libraries << ")";
+}
+
+// From the linker map: every archive the link took a member from, the Debian package that owns
+// it and that package's source, sorted by source. An unreadable map gives one entry named
+// "unreadable map".
+std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map)
+{
+    const std::string text = FileText(map);
+    if (text.find("\nLinker script and memory map\n") == std::string::npos) {
+        return {{"unreadable map", map, ""}};
+    }
+    std::map<std::string, std::pair<std::string, std::set<std::string>>> bySource;
+    const std::regex member("(^|\n)(/[^ (\n]+\\.a)\\(");
+    std::set<std::string> archives;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), member); it != std::sregex_iterator(); ++it) {
+        archives.insert((*it)[2].str());
+    }
+    for (const std::string& archive : archives) {
+        const std::string owner = Shell("dpkg-query -S \"$(realpath \"$0\")\" | head -n 1 | sed 's/: .*//'", archive);
+        const std::string facts = Shell("dpkg-query -W -f '${source:Package} ${source:Version}' \"$0\"",
+                                        owner.substr(0, owner.size() - 1));
+        const std::size_t space = facts.find(' ');
+        auto& [version, libraries] = bySource[facts.substr(0, space)];
+        version = facts.substr(space + 1);
+        libraries.insert(archive.substr(archive.rfind('/') + 1));
+    }
+    std::vector<EmbeddedSource> embedded;
+    for (const auto& [source, found] : bySource) {
+        std::string libraries;
+        for (const std::string& library : found.second) {
+            libraries += (libraries.empty() ? "" : " ") + library;
+        }
+        embedded.push_back({source, found.first, libraries});
+    }
+    return embedded;
+}
+
+std::vector<EmbeddedSource> EmbeddedByRelease(const Target& target)
+{
+    return EmbeddedByLinkMap(ReleaseTree(target.preset, "sigprobe.map"));
+}
+
+// The libraries a notice names, one line each:
+//   TITLE VERSIONS (LIBRARIES), licence SPDX: Debian source package SOURCE, version VERSION.
+std::vector<EmbeddedSource> EmbeddedByNotice(const std::string& notice)
+{
+    std::vector<EmbeddedSource> embedded;
+    const std::regex line("\n[^\n(]+ \\(([^)\n]+)\\), licence [^\n]+: Debian source package ([^ ,\n]+), version ([^ \n]+)\\.(?=\n)");
+    for (auto it = std::sregex_iterator(notice.begin(), notice.end(), line); it != std::sregex_iterator(); ++it) {
+        embedded.push_back({(*it)[2].str(), (*it)[3].str(), (*it)[1].str()});
+    }
+    std::sort(embedded.begin(), embedded.end(),
+              [](const EmbeddedSource& left, const EmbeddedSource& right) { return left.source < right.source; });
+    return embedded;
+}
+
+TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
+{
+    const ScratchFolder folder;
+    const std::string map = folder.path() + "/program.map";
+    std::ofstream(map) << "Archive member included to satisfy reference by file (symbol)\n\n"
+                          "/usr/lib/x86_64-linux-gnu/libc.a(printf.o)\n"
+                          "                              main.o (printf)\n"
+                          "CMakeFiles/sigprobe.dir/objects.a(main.cpp.o)\n\n"
+                          "Linker script and memory map\n\n"
+                          " .text          0x0000000000001000       0x10 /usr/lib/x86_64-linux-gnu/libc.a(exit.o)\n";
+    const std::string glibc = Shell("dpkg-query -W -f '${source:Version}' libc6-dev", "");
+    EXPECT_EQ(EmbeddedByLinkMap(map), (std::vector<EmbeddedSource>{{"glibc", glibc, "libc.a"}}));
+    EXPECT_EQ(EmbeddedByLinkMap(folder.path() + "/missing.map"),
+              (std::vector<EmbeddedSource>{{"unreadable map", folder.path() + "/missing.map", ""}}));
+
+    EXPECT_EQ(EmbeddedByNotice("This program contains code of the following libraries.\n\n"
+                               "mingw-w64 runtime 10.0.0-3 (libmingw32.a libmsvcrt.a), licence ZPL-2.1: Debian source "
+                               "package mingw-w64, version 10.0.0-3.\n"
+                               "GCC runtime library 12.2.0-14 (libgcc.a), licence GPL-3.0-or-later WITH GCC-exception-3.1: "
+                               "Debian source package gcc-12, version 12.2.0-14.\n"),
+              (std::vector<EmbeddedSource>{{"gcc-12", "12.2.0-14", "libgcc.a"},
+                                           {"mingw-w64", "10.0.0-3", "libmingw32.a libmsvcrt.a"}}));
+}
+
+class EmbeddedLibraries : public testing::TestWithParam<Target> {};
+
+TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
+    const ScratchFolder unpacked;
+    ASSERT_EQ(Shell("cd \"$0\" && cmake -E tar xf \"" + Released(target.names.archive) + "\"", unpacked.path()), "");
+    const std::string folder = unpacked.path() + "/" + target.names.archive_folder + "/";
+    const std::string notice = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/NOTICE"
+                                               : folder + "NOTICE.txt";
+    if (expected.empty()) {
+        EXPECT_FALSE(Exists(notice)) << "a notice for a program that embeds nothing";
+        return;
+    }
+    // Windows reads the notice with CR LF line ends.
+    std::string text = FileText(notice);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(EmbeddedByNotice(text), expected) << text;
+    // Each library's own copyright file is there in full beside it.
+    for (const EmbeddedSource& embedded : expected) {
+        const std::string copyright = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/licences/"
+                                                            + embedded.source + ".copyright"
+                                                      : folder + "licences/" + embedded.source + ".copyright.txt";
+        EXPECT_TRUE(Exists(copyright)) << copyright;
+    }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EmbeddedLibraries);
+INSTANTIATE_TEST_SUITE_P(AllTargets, EmbeddedLibraries, testing::ValuesIn(AllTargets()),
+                         [](const auto& info) { return TestNameOf(info.param.preset); });
+
+// The control file's Built-Using value that a program embedding these must carry.
+std::string BuiltUsing(const std::vector<EmbeddedSource>& embedded)
+{
+    std::string field;
+    for (const EmbeddedSource& source : embedded) {
+        field += (field.empty() ? "" : ", ") + source.source + " (= " + source.version + ")";
+    }
+    return field;
+}
+
+TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
+{
+    const Target& target = GetParam();
+    const std::string deb = Released(target.names.deb);
+    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
+    const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
+    EXPECT_EQ(ControlField(deb, "Built-Using"), BuiltUsing(expected) + "\n");
+
+    // The copyright file: the project's own stanza, then one for each embedded source's libraries.
+    const std::string copyright = Shell("dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/doc/"
+                                            + target.names.package + "/copyright",
+                                        deb);
+    std::vector<std::string> filesLines;
+    std::stringstream lines(copyright);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Files: ", 0) == 0) {
+            filesLines.push_back(line);
+        }
+    }
+    std::vector<std::string> expectedLines = {"Files: *"};
+    for (const EmbeddedSource& source : expected) {
+        expectedLines.push_back("Files: " + source.libraries);
+    }
+    EXPECT_EQ(filesLines, expectedLines) << copyright;
+}
+
+// ---------------------------------------------------------------------------------------
+// The release's bill of materials.
+
+std::string SbomName()
+{
+    return "sigprobe-" SIGPROBE_VERSION ".spdx.json";
+}
+
+// What is wrong with an SPDX document of a release in the folder DIST: not JSON, not SPDX 2.3,
+// a release file it names that is not there or has other bytes, a file of the folder it does
+// not name. Empty when nothing is.
+std::vector<std::string> SbomProblems(const std::string& sbom, const std::string& dist)
+{
+    const ChildResult parsed = RunChild({"jq", "-r",
+                                         "if .spdxVersion != \"SPDX-2.3\" then error(\"not SPDX 2.3\") else "
+                                         ".packages[] | select(.packageFileName) | "
+                                         "[.packageFileName, (.checksums[] | select(.algorithm == \"SHA256\") | "
+                                         ".checksumValue)] | @tsv end",
+                                         sbom});
+    if (parsed.ending != "exit 0") {
+        return {"not a readable SPDX 2.3 JSON document"};
+    }
+    std::vector<std::string> problems;
+    std::set<std::string> named;
+    std::stringstream rows(parsed.stdoutBytes);
+    for (std::string row; std::getline(rows, row);) {
+        const std::string file = row.substr(0, row.find('\t'));
+        const std::string checksum = row.substr(row.find('\t') + 1);
+        named.insert(file);
+        if (!Exists(dist + "/" + file)) {
+            problems.push_back(file + ": named in the document, but not released");
+            continue;
+        }
+        const std::string actual = Shell("sha256sum < \"$0\" | cut -d' ' -f1", dist + "/" + file);
+        if (actual != checksum + "\n") {
+            problems.push_back(file + ": the document says " + checksum + ", the file is " + actual);
+        }
+    }
+    std::stringstream listing(Shell("ls \"$0\"", dist));
+    for (std::string file; std::getline(listing, file);) {
+        if (file != "SHA256SUMS" && file != SbomName() && named.count(file) == 0) {
+            problems.push_back(file + ": not in the document");
+        }
+    }
+    return problems;
+}
+
+TEST(SbomCheck, FailsOnBrokenJsonAndOnFilesItCannotFind)
+{
+    const ScratchFolder dist;
+    std::ofstream(dist.path() + "/a.deb") << "package";
+    std::ofstream(dist.path() + "/broken.json") << "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [";
+    EXPECT_EQ(SbomProblems(dist.path() + "/broken.json", dist.path()),
+              std::vector<std::string>{"not a readable SPDX 2.3 JSON document"});
+
+    const std::string sum = Shell("sha256sum < \"$0\" | cut -d' ' -f1", dist.path() + "/a.deb");
+    const std::string good = "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [{\"packageFileName\": \"a.deb\", "
+                             "\"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": \""
+                             + sum.substr(0, sum.size() - 1) + "\"}]}";
+    std::ofstream(dist.path() + "/good.json") << good << "]}";
+    std::ofstream(dist.path() + "/missing.json")
+        << good << ", {\"packageFileName\": \"b.zip\", \"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": \"00\"}]}]}";
+    // The documents themselves lie in the folder too; they are not release files.
+    const std::vector<std::string> documents = {"broken.json: not in the document", "good.json: not in the document",
+                                                "missing.json: not in the document"};
+    EXPECT_EQ(SbomProblems(dist.path() + "/good.json", dist.path()), documents);
+    std::vector<std::string> withMissing = {"b.zip: named in the document, but not released"};
+    withMissing.insert(withMissing.end(), documents.begin(), documents.end());
+    EXPECT_EQ(SbomProblems(dist.path() + "/missing.json", dist.path()), withMissing);
+    std::ofstream(dist.path() + "/wrong.json") << "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [{\"packageFileName\": "
+                                                  "\"a.deb\", \"checksums\": [{\"algorithm\": \"SHA256\", "
+                                                  "\"checksumValue\": \"00\"}]}]}";
+    const std::vector<std::string> wrong = SbomProblems(dist.path() + "/wrong.json", dist.path());
+    ASSERT_FALSE(wrong.empty());
+    EXPECT_EQ(wrong.front(), "a.deb: the document says 00, the file is " + sum);
+}
+
+TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
+{
+    ASSERT_EQ(ReleaseProblem(SbomName()), "");
+    const std::string sbom = Released(SbomName());
+    EXPECT_EQ(SbomProblems(sbom, Released("")), std::vector<std::string>{});
+
+    // For each release file, the Debian source packages it contains, with their versions, as
+    // the document says and as each program's link map shows.
+    const ChildResult contained = RunChild(
+        {"jq", "-r",
+         "(.packages | map({(.SPDXID): .}) | add) as $by | .relationships[] | select(.relationshipType == "
+         "\"CONTAINS\" and .relatedSpdxElement != \"SPDXRef-sigprobe\") | [$by[.spdxElementId].packageFileName, "
+         "$by[.relatedSpdxElement].name, $by[.relatedSpdxElement].versionInfo] | @tsv",
+         sbom});
+    ASSERT_EQ(contained.ending, "exit 0");
+    std::vector<std::string> expected;
+    for (const Target& target : AllTargets()) {
+        for (const EmbeddedSource& source : EmbeddedByRelease(target)) {
+            for (const std::string& file : {target.names.archive, target.names.deb, target.names.rpm}) {
+                if (!file.empty()) {
+                    expected.push_back(file + "\t" + source.source + "\t" + source.version);
+                }
+            }
+        }
+    }
+    std::stringstream rows(contained.stdoutBytes);
+    std::vector<std::string> actual;
+    for (std::string row; std::getline(rows, row);) {
+        actual.push_back(row);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    EXPECT_EQ(actual, expected);
+}
 
 } // namespace

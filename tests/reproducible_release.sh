@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # Releases the committed sources twice, from two clones in different folders, one after the
 # other, and holds every release file to the same bytes. The first release takes its date
 # from the last commit, the second is given that time by hand: the files must not care, and

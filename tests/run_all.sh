@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # Installs what the tests need on a fresh Debian 12 or 13 machine, makes a release of every
 # target (tools/release.sh: warnings as errors, every package in dist/), builds the test
 # driver (which builds every target in build/PRESET), runs the static checks and then every
@@ -14,7 +16,7 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 
 install_missing "${release_packages[@]}" libgtest-dev qemu-user qemu-system-x86 valgrind hyperfine clang-tidy \
-    cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl
+    cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse
 
 bash tools/release.sh
 
@@ -47,6 +49,7 @@ else
     echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: SIGPROBE_WINE=$wine."
 fi
 
+reuse lint
 clang-tidy -p "build/$host" --quiet src/*.cpp
 cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
     --std=c++17 --quiet src/

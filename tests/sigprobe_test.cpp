@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
 // Runs the built programs as child processes and holds them to their exact output bytes
 // and exit status, on every target this build was told about.
 #include <cpuid.h>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # Builds every target of cmake/targets.txt with warnings as errors, makes every package, and
 # leaves the release files, and nothing else, in dist/ with SHA256SUMS over them.
 #
@@ -30,6 +32,13 @@ for preset in $(target_presets); do
     cmake --build "$trees/$preset" --parallel "$(nproc)"
     (cd "$trees/$preset" && cpack -D CPACK_OUTPUT_FILE_PREFIX="$dist")
 done
+
+trees_in_order=()
+for preset in $(target_presets); do
+    trees_in_order+=("$trees/$preset")
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "${trees_in_order[0]}/CMakeCache.txt")
+bash tools/sbom.sh "$dist" "${trees_in_order[@]}" >"$dist/sigprobe-$version.spdx.json"
 
 cd "$dist"
 LC_ALL=C sha256sum -- * >SHA256SUMS

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
 # Sourced by the release and test commands and the benchmark: what they all need to know and do.
 
 # target_presets [FIELD=VALUE...] prints the presets of the target table (cmake/targets.txt)

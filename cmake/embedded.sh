@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
+#
+# Usage: cmake/embedded.sh LINK_MAP OUTDIR
+# Finds what other people's code a program carries, from its own link: the libraries whose
+# members the linker map shows it took, the Debian package and version each comes from, and
+# that package's source. A library the link took nothing from is not named. Writes to OUTDIR:
+#   embedded.tsv     one line a library: library, package, version, source, source version,
+#                    SPDX licence expression, Debian licence name, what the library is
+#   built-using      the Built-Using field's value: each source package at its exact version
+#   copyright        the stanzas a Debian copyright file adds for them
+#   notice/NOTICE    a short notice naming each library, its version and where its source is
+#   notice/licences/ each library's own Debian copyright file and the full texts it refers to
+# built-using and copyright are empty, and notice/ is an empty folder, where the program
+# embeds nothing.
+set -euo pipefail
+map=$1
+out=$2
+[[ -f $map ]] || { echo "embedded.sh: no linker map $map" >&2; exit 1; }
+grep -q '^Archive member included to satisfy reference by file' "$map" \
+    || grep -q '^Linker script and memory map' "$map" \
+    || { echo "embedded.sh: $map is not a GNU ld map this script can read" >&2; exit 1; }
+rm -rf "$out"
+mkdir -p "$out/notice"
+
+# What is known of each source package's licence: SPDX expression, Debian's name for it, the
+# library's name, its copyright holders.
+licence_of() {
+    case $1 in
+        glibc) echo "LGPL-2.1-or-later|LGPL-2.1+|GNU C Library|Free Software Foundation, Inc. and others" ;;
+        gcc-[0-9]* | gcc-mingw-w64)
+            echo "GPL-3.0-or-later WITH GCC-exception-3.1|GPL-3+ with GCC-exception-3.1 exception|GCC runtime library|Free Software Foundation, Inc."
+            ;;
+        mingw-w64) echo "ZPL-2.1|ZPL-2.1|mingw-w64 runtime|the mingw-w64 project" ;;
+        *) return 1 ;;
+    esac
+}
+
+# Archive members are listed at the start of the map, each at the start of its line as
+# /path/to/libNAME.a(member.o); the program's own objects have relative paths.
+: >"$out/embedded.tsv"
+for archive in $(sed -n 's|^\(/[^ (]*\.a\)(.*|\1|p' "$map" | sort -u); do
+    path=$(realpath "$archive")
+    owner=$(dpkg-query -S "$path" 2>/dev/null | head -n 1) \
+        || { echo "embedded.sh: no Debian package owns $path" >&2; exit 1; }
+    package=${owner%%: *}
+    IFS=$'\t' read -r version source source_version < <(dpkg-query -W -f='${Version}\t${source:Package}\t${source:Version}\n' "$package")
+    facts=$(licence_of "$source") \
+        || { echo "embedded.sh: no licence is known for Debian source package $source ($path)" >&2; exit 1; }
+    IFS='|' read -r spdx debian title holder <<<"$facts"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(basename "$path")" "${package%%:*}" "$version" "$source" \
+        "$source_version" "$spdx" "$debian" "$title" >>"$out/embedded.tsv"
+done
+LC_ALL=C sort -o "$out/embedded.tsv" "$out/embedded.tsv"
+
+# One entry per source package, sorted, as the fields below want them.
+sources=$(cut -f 4,5 "$out/embedded.tsv" | LC_ALL=C sort -u)
+: >"$out/built-using"
+: >"$out/copyright"
+[[ -n $sources ]] || exit 0
+mkdir -p "$out/notice/licences"
+
+built_using=""
+while IFS=$'\t' read -r source source_version; do
+    built_using+="${built_using:+, }$source (= $source_version)"
+done <<<"$sources"
+echo "$built_using" >"$out/built-using"
+
+{
+    echo "This program contains code of the following libraries, linked into it from Debian's"
+    echo "packages. Their licences are in the folder licences/ beside this notice, and their"
+    echo "source is the Debian source package of the version named, from any Debian mirror or"
+    echo "from https://snapshot.debian.org/package/SOURCE/VERSION/."
+    echo
+} >"$out/notice/NOTICE"
+
+declare -A licence_texts=()
+while IFS=$'\t' read -r source source_version; do
+    libraries=$(awk -F '\t' -v s="$source" '$4 == s { printf "%s%s", sep, $1; sep = " " }' "$out/embedded.tsv")
+    packages=$(awk -F '\t' -v s="$source" '$4 == s { print $2 }' "$out/embedded.tsv" | LC_ALL=C sort -u)
+    IFS='|' read -r spdx debian title holder <<<"$(licence_of "$source")"
+
+    versions=$(awk -F '\t' -v s="$source" '$4 == s { print $3 }' "$out/embedded.tsv" | LC_ALL=C sort -u | paste -sd ' ')
+    printf '%s %s (%s), licence %s: Debian source package %s, version %s.\n' \
+        "$title" "$versions" "$libraries" "$spdx" "$source" "$source_version" >>"$out/notice/NOTICE"
+
+    {
+        echo
+        echo "Files: $libraries"
+        echo "Copyright: $holder"
+        echo "License: $debian"
+        echo "Comment: The $title $versions, Debian source package $source version $source_version,"
+        echo " linked into the program (usr/bin/sigprobe) from $(echo $packages | sed 's/ /, /g')."
+    } >>"$out/copyright"
+
+    # The library's own copyright file, and each full licence text it refers to.
+    for package in $packages; do
+        cp "/usr/share/doc/$package/copyright" "$out/notice/licences/$source.copyright"
+        for text in $(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "/usr/share/doc/$package/copyright" | sort -u); do
+            [[ -f $text ]] && licence_texts[$(basename "$text")]=$text
+        done
+    done
+done <<<"$sources"
+for name in $(printf '%s\n' "${!licence_texts[@]}" | LC_ALL=C sort); do
+    cp "${licence_texts[$name]}" "$out/notice/licences/$name"
+done
+
+# The licence paragraphs the stanzas name, each once.
+gpl3_exception_written=no
+while IFS=$'\t' read -r source source_version; do
+    IFS='|' read -r spdx debian title holder <<<"$(licence_of "$source")"
+    case $debian in
+        LGPL-2.1+)
+            [[ $(grep -c '^License: LGPL-2.1+$' "$out/copyright") -eq 1 ]] || continue
+            {
+                echo
+                echo "License: LGPL-2.1+"
+                echo " This library is free software; you can redistribute it and/or modify it under the"
+                echo " terms of the GNU Lesser General Public License as published by the Free Software"
+                echo " Foundation; either version 2.1 of the License, or (at your option) any later version."
+                echo " ."
+                echo " On Debian systems, the complete text of the GNU Lesser General Public License"
+                echo " version 2.1 can be found in /usr/share/common-licenses/LGPL-2.1."
+            } >>"$out/copyright"
+            ;;
+        "GPL-3+ with GCC-exception-3.1 exception")
+            [[ $gpl3_exception_written == no ]] || continue
+            gpl3_exception_written=yes
+            exception=$(awk '/^ *GCC RUNTIME LIBRARY EXCEPTION/ { on = 1 } on { print } on && /requirements of the license of GCC\./ { exit }' \
+                "$out/notice/licences/$source.copyright")
+            [[ -n $exception ]] || { echo "embedded.sh: no GCC runtime exception in the copyright of $source" >&2; exit 1; }
+            {
+                echo
+                echo "License: GPL-3+ with GCC-exception-3.1 exception"
+                echo " This library is free software; you can redistribute it and/or modify it under the"
+                echo " terms of the GNU General Public License as published by the Free Software"
+                echo " Foundation; either version 3 of the License, or (at your option) any later version,"
+                echo " with the GCC Runtime Library Exception, version 3.1, which follows."
+                echo " ."
+                echo " On Debian systems, the complete text of the GNU General Public License version 3"
+                echo " can be found in /usr/share/common-licenses/GPL-3."
+                echo " ."
+                sed -e 's/^ *//' -e 's/^$/./' -e 's/^/ /' <<<"$exception"
+            } >>"$out/copyright"
+            ;;
+        ZPL-2.1)
+            [[ $(grep -c '^License: ZPL-2.1$' "$out/copyright") -eq 1 ]] || continue
+            {
+                echo
+                echo "License: ZPL-2.1"
+                echo " The text of this licence is in the library's own copyright file, shipped beside"
+                echo " this one as licences/mingw-w64.copyright."
+            } >>"$out/copyright"
+            ;;
+    esac
+done <<<"$sources"
