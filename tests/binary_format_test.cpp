@@ -3,7 +3,9 @@
 // Reads the headers of the built binaries instead of trusting the flags that made them.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <set>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -449,6 +451,59 @@ TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
         << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
         << symbols.stdoutBytes;
 }
+
+// The functions a dynamic program takes from its libraries, without symbol versions, as
+// readelf -W --dyn-syms lists them: undefined FUNC symbols. Empty when it lists none.
+std::set<std::string> ImportedFunctions(const std::string& dynamicSymbols)
+{
+    std::set<std::string> functions;
+    const std::regex undefined("\n +[0-9]+: 0+ +[0-9]+ FUNC +(GLOBAL|WEAK) +DEFAULT +UND ([A-Za-z0-9_.]+)");
+    for (auto it = std::sregex_iterator(dynamicSymbols.begin(), dynamicSymbols.end(), undefined);
+         it != std::sregex_iterator(); ++it) {
+        functions.insert((*it)[2].str());
+    }
+    return functions;
+}
+
+// All a report needs from libc: start-up and exit, SIGPIPE ignored, the checked printf, and
+// the stack protector's report. Anything else, getenv or fopen say, would be a program that
+// takes more from its surroundings than the processor.
+const std::set<std::string> FunctionsTheReportNeeds = {"__cxa_finalize", "__libc_start_main", "__printf_chk", "signal",
+                                                       "__stack_chk_fail"};
+
+TEST(ReadelfLayout, ReadsImportedFunctions)
+{
+    EXPECT_EQ(ImportedFunctions("Symbol table '.dynsym' contains 9 entries:\n"
+                                "   Num:    Value          Size Type    Bind   Vis      Ndx Name\n"
+                                "     0: 0000000000000000     0 NOTYPE  LOCAL  DEFAULT  UND \n"
+                                "     1: 0000000000000000     0 FUNC    GLOBAL DEFAULT  UND __libc_start_main@GLIBC_2.34 (2)\n"
+                                "     2: 0000000000000000     0 NOTYPE  WEAK   DEFAULT  UND __gmon_start__\n"
+                                "     3: 00000000 0 FUNC    GLOBAL DEFAULT  UND getenv@GLIBC_2.0 (3)\n"
+                                "     4: 0000000000004010     4 OBJECT  GLOBAL DEFAULT   24 stdout@GLIBC_2.2.5 (4)\n"),
+              (std::set<std::string>{"__libc_start_main", "getenv"}));
+}
+
+// A static program imports nothing: its libc is inside it.
+class DynamicLinuxExecutable : public testing::TestWithParam<Target> {};
+
+TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ProgramProblem(target), "");
+    const ChildResult symbols = RunChild({"readelf", "-W", "--dyn-syms", Program(target)});
+    ASSERT_EQ(symbols.ending, "exit 0");
+    const std::set<std::string> imported = ImportedFunctions(symbols.stdoutBytes);
+    ASSERT_TRUE(imported.count("__libc_start_main") == 1) << "no imports read from:\n" << symbols.stdoutBytes;
+    std::set<std::string> beyond;
+    std::set_difference(imported.begin(), imported.end(), FunctionsTheReportNeeds.begin(), FunctionsTheReportNeeds.end(),
+                        std::inserter(beyond, beyond.begin()));
+    EXPECT_EQ(beyond, std::set<std::string>{});
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DynamicLinuxExecutable);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, DynamicLinuxExecutable,
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return IsLinux(t) && !t.isStatic; })),
+                         [](const auto& info) { return TestNameOf(info.param.preset); });
 
 // The newest glibc symbol version the program needs, as "2.34"; "none" for a program that says
 // it has no version information; anything else it cannot read comes back as "unreadable: TEXT".
