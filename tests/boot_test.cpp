@@ -137,15 +137,15 @@ std::vector<BootReport> ReadBootReports(const std::string& console)
 TEST(BootConsole, ReadsInitsLinesAmongTheKernels)
 {
     const std::string console = "[    2.354728] mce: Unable to init MCE device (rc: -5)\r\n"
-                                "SIGPROBE-BOOT linux-x86-static 0a41 exit 1\r\n"
-                                "SIGPROBE-BOOT linux-x64-static - signal 11\r\n"
-                                "SIGPROBE-BOOT linux-x64-static 0a41\r\n"
+                                "SIGPROBE-BOOT program-a 0a41 exit 1\r\n"
+                                "SIGPROBE-BOOT program-b - signal 11\r\n"
+                                "SIGPROBE-BOOT program-b 0a41\r\n"
                                 "SIGPROBE-BOOT done\r\n"
                                 "[    6.475423] reboot: Power down\r\n";
     EXPECT_EQ(ReadBootReports(console),
-              (std::vector<BootReport>{{"linux-x86-static", "\nA", "exit 1"},
-                                       {"linux-x64-static", "", "signal 11"},
-                                       {"unreadable", "SIGPROBE-BOOT linux-x64-static 0a41", ""},
+              (std::vector<BootReport>{{"program-a", "\nA", "exit 1"},
+                                       {"program-b", "", "signal 11"},
+                                       {"unreadable", "SIGPROBE-BOOT program-b 0a41", ""},
                                        {"done", "", ""}}));
 }
 
