@@ -107,32 +107,27 @@ for name in $(printf '%s\n' "${!licence_texts[@]}" | LC_ALL=C sort); do
 done
 
 # The licence paragraphs the stanzas name, each once.
-gpl3_exception_written=no
+declare -A written=()
 while IFS=$'\t' read -r source source_version; do
     IFS='|' read -r spdx debian title holder <<<"$(licence_of "$source")"
-    case $debian in
-        LGPL-2.1+)
-            [[ $(grep -c '^License: LGPL-2.1+$' "$out/copyright") -eq 1 ]] || continue
-            {
-                echo
-                echo "License: LGPL-2.1+"
+    [[ -z ${written[$debian]:-} ]] || continue
+    written[$debian]=yes
+    {
+        echo
+        echo "License: $debian"
+        case $debian in
+            LGPL-2.1+)
                 echo " This library is free software; you can redistribute it and/or modify it under the"
                 echo " terms of the GNU Lesser General Public License as published by the Free Software"
                 echo " Foundation; either version 2.1 of the License, or (at your option) any later version."
                 echo " ."
                 echo " On Debian systems, the complete text of the GNU Lesser General Public License"
                 echo " version 2.1 can be found in /usr/share/common-licenses/LGPL-2.1."
-            } >>"$out/copyright"
-            ;;
-        "GPL-3+ with GCC-exception-3.1 exception")
-            [[ $gpl3_exception_written == no ]] || continue
-            gpl3_exception_written=yes
-            exception=$(awk '/^ *GCC RUNTIME LIBRARY EXCEPTION/ { on = 1 } on { print } on && /requirements of the license of GCC\./ { exit }' \
-                "$out/notice/licences/$source.copyright")
-            [[ -n $exception ]] || { echo "embedded.sh: no GCC runtime exception in the copyright of $source" >&2; exit 1; }
-            {
-                echo
-                echo "License: GPL-3+ with GCC-exception-3.1 exception"
+                ;;
+            "GPL-3+ with GCC-exception-3.1 exception")
+                exception=$(awk '/^ *GCC RUNTIME LIBRARY EXCEPTION/ { on = 1 } on { print } on && /requirements of the license of GCC\./ { exit }' \
+                    "$out/notice/licences/$source.copyright")
+                [[ -n $exception ]] || { echo "embedded.sh: no GCC runtime exception in the copyright of $source" >&2; exit 1; }
                 echo " This library is free software; you can redistribute it and/or modify it under the"
                 echo " terms of the GNU General Public License as published by the Free Software"
                 echo " Foundation; either version 3 of the License, or (at your option) any later version,"
@@ -142,16 +137,11 @@ while IFS=$'\t' read -r source source_version; do
                 echo " can be found in /usr/share/common-licenses/GPL-3."
                 echo " ."
                 sed -e 's/^ *//' -e 's/^$/./' -e 's/^/ /' <<<"$exception"
-            } >>"$out/copyright"
-            ;;
-        ZPL-2.1)
-            [[ $(grep -c '^License: ZPL-2.1$' "$out/copyright") -eq 1 ]] || continue
-            {
-                echo
-                echo "License: ZPL-2.1"
+                ;;
+            ZPL-2.1)
                 echo " The text of this licence is in the library's own copyright file, shipped beside"
-                echo " this one as licences/mingw-w64.copyright."
-            } >>"$out/copyright"
-            ;;
-    esac
+                echo " this one as licences/$source.copyright."
+                ;;
+        esac
+    } >>"$out/copyright"
 done <<<"$sources"
