@@ -431,6 +431,8 @@ struct SnippetCase {
     std::string name;
     std::string readings;
     std::string branchOutput;
+    // echo leaves ERRORLEVEL alone, so cmd ends with the program's status.
+    std::string ending;
 };
 
 void PrintTo(const SnippetCase& testCase, std::ostream* out)
@@ -439,8 +441,8 @@ void PrintTo(const SnippetCase& testCase, std::ostream* out)
 }
 
 const std::vector<SnippetCase> SnippetCases = {
-    {"expected_processor", "60F81,60F81", "expected processor\r\n"},
-    {"other_processor", "60F91,60F91", "some other processor\r\n"},
+    {"expected_processor", "60F81,60F81", "expected processor\r\n", "exit 1"},
+    {"other_processor", "60F91,60F91", "some other processor\r\n", "exit 0"},
 };
 
 class WindowsCmdSnippet : public testing::TestWithParam<std::tuple<Target, SnippetCase>> {};
@@ -464,7 +466,7 @@ TEST_P(WindowsCmdSnippet, TakesTheBranchOfTheVerdict)
                Launcher(target)),
         {"cmd", "/q", "/c", "verdict.bat"}));
     EXPECT_EQ(result.stdoutBytes, snippetCase.branchOutput);
-    EXPECT_EQ(result.ending, "exit 0");
+    EXPECT_EQ(result.ending, snippetCase.ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsCmdSnippet,
