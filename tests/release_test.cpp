@@ -170,12 +170,16 @@ TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
               "exit 0");
     const std::string folder = unpacked.path() + "/" + target.names.archive_folder + "/";
     EXPECT_EQ(FileText(folder + "sigprobe.exe").substr(0, 2), "MZ");
-    // Each text is its source with Windows line ends, named so that Explorer opens it.
+    // Every other file is a text that Explorer opens in Notepad: a .txt name, CR LF line ends.
+    std::stringstream files(Shell("cd \"$0\" && find . -type f ! -name sigprobe.exe | sed 's|^\\./||'", folder));
+    for (std::string text; std::getline(files, text);) {
+        EXPECT_EQ(text.substr(text.size() < 4 ? 0 : text.size() - 4), ".txt") << text;
+        EXPECT_EQ(BareLineFeeds(FileText(folder + text)), std::vector<std::size_t>{}) << text;
+    }
+    // The README and the licence are the project's own, with Windows line ends.
     for (const auto& [text, source] : std::vector<std::pair<std::string, std::string>>{
              {"README.txt", "README.md"}, {"LICENSE.txt", "LICENSE"}}) {
-        const std::string bytes = FileText(folder + text);
-        EXPECT_EQ(BareLineFeeds(bytes), std::vector<std::size_t>{}) << text;
-        EXPECT_EQ(bytes, WithLineEnd(FileText(SIGPROBE_SOURCE_DIR "/" + source), "\r\n")) << text;
+        EXPECT_EQ(FileText(folder + text), WithLineEnd(FileText(SIGPROBE_SOURCE_DIR "/" + source), "\r\n")) << text;
     }
 }
 
