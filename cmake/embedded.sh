@@ -70,8 +70,8 @@ echo "$built_using" >"$out/built-using"
 {
     echo "This program contains code of the following libraries, linked into it from Debian's"
     echo "packages. Their licences are in the folder licences/ beside this notice, and their"
-    echo "source is the Debian source package of the version named, from any Debian mirror or"
-    echo "from https://snapshot.debian.org/package/SOURCE/VERSION/."
+    echo "source is the Debian source package of the version named, which Debian's archive and"
+    echo "its snapshots keep."
     echo
 } >"$out/notice/NOTICE"
 

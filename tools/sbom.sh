@@ -51,7 +51,7 @@ for tree in "$@"; do
             libraries[$id]=1
             encoded_version=$(sed 's/+/%2B/g; s/:/%3A/g' <<<"$source_version")
             packages+=("{\"SPDXID\": $(json "$id"), \"name\": $(json "$source"), \"versionInfo\": $(json "$source_version"),
-      \"supplier\": \"Organization: Debian\", \"downloadLocation\": $(json "https://snapshot.debian.org/package/$source/$encoded_version/"),
+      \"supplier\": \"Organization: Debian\", \"downloadLocation\": \"NOASSERTION\",
       \"filesAnalyzed\": false, \"licenseConcluded\": $(json "$spdx"), \"licenseDeclared\": $(json "$spdx"),
       \"copyrightText\": \"NOASSERTION\", \"primaryPackagePurpose\": \"LIBRARY\",
       \"externalRefs\": [{\"referenceCategory\": \"PACKAGE-MANAGER\", \"referenceType\": \"purl\",
