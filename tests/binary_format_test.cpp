@@ -277,18 +277,6 @@ TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
     EXPECT_FALSE(std::regex_search(manifest, std::regex("<[^>]*xmlns[^>]*xmlns"))) << manifest;
 }
 
-template <typename Wanted>
-std::vector<Target> TargetsWhere(Wanted wanted)
-{
-    std::vector<Target> chosen;
-    for (const Target& target : AllTargets()) {
-        if (wanted(target)) {
-            chosen.push_back(target);
-        }
-    }
-    return chosen;
-}
-
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsExecutable, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
 

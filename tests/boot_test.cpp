@@ -64,13 +64,9 @@ bool IsStaticLinux(const Target& target)
 // The static builds a kernel runs: an i386 kernel only i386 ones, an amd64 kernel all of them.
 std::vector<Target> BuildsFor(const BootCase& bootCase)
 {
-    std::vector<Target> builds;
-    for (const Target& target : AllTargets()) {
-        if (IsStaticLinux(target) && (!IsI386Kernel(bootCase) || target.arch == "i386")) {
-            builds.push_back(target);
-        }
-    }
-    return builds;
+    return TargetsWhere([&](const Target& target) {
+        return IsStaticLinux(target) && (!IsI386Kernel(bootCase) || target.arch == "i386");
+    });
 }
 
 // What init writes for one program: its name, the bytes it printed and how it ended.
@@ -186,7 +182,7 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
         ASSERT_EQ(ProgramProblem(build), "");
         stage.push_back(Program(build));
         stage.push_back(build.preset);
-        expected.push_back({build.preset, ExpectedReport(UpperHex(signature), "\n"), signature == 0x00060F81U ? "exit 1" : "exit 0"});
+        expected.push_back({build.preset, ExpectedReport(UpperHex(signature), "\n"), ExpectedEnding(signature)});
     }
     std::sort(expected.begin(), expected.end(),
               [](const BootReport& left, const BootReport& right) { return left.program < right.program; });

@@ -74,17 +74,6 @@ std::string StandsInFor(const Target& target)
     return target.isStatic ? "sigprobe" : "";
 }
 
-std::vector<Target> TargetsWhere(bool (*wanted)(const Target&))
-{
-    std::vector<Target> chosen;
-    for (const Target& target : AllTargets()) {
-        if (wanted(target)) {
-            chosen.push_back(target);
-        }
-    }
-    return chosen;
-}
-
 std::string SortedLines(std::vector<std::string> lines, const std::string& prefix = "")
 {
     std::sort(lines.begin(), lines.end());

@@ -20,18 +20,11 @@
 
 namespace {
 
-constexpr std::uint32_t MatchingSignature = 0x00060F81U;
-
 // The targets whose programs this test build runs.
 std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
 {
-    std::vector<Target> chosen;
-    for (const Target& target : AllTargets()) {
-        if ((SIGPROBE_RUNS_WINE || !RunsUnderWine(target)) && wanted(target)) {
-            chosen.push_back(target);
-        }
-    }
-    return chosen;
+    return TargetsWhere(
+        [wanted](const Target& target) { return (SIGPROBE_RUNS_WINE || !RunsUnderWine(target)) && wanted(target); });
 }
 
 std::vector<Target> EnabledTargets()
@@ -54,10 +47,6 @@ std::vector<Target> I386LinuxTargets()
     return RunnableTargets([](const Target& target) { return IsLinuxI386(target); });
 }
 
-std::string ExpectedEnding(std::uint32_t verdictReading)
-{
-    return verdictReading == MatchingSignature ? "exit 1" : "exit 0";
-}
 
 std::string TargetName(const Target& target)
 {
@@ -324,7 +313,7 @@ std::uint32_t HostExtendedSignature()
 // The builds this machine runs as they are: Linux x86-64 ones, whose processor is this one.
 std::vector<Target> NativeTargets()
 {
-    return RunnableTargets([](const Target& target) { return IsLinux(target) && target.arch == "x86_64"; });
+    return RunnableTargets(IsLinuxX64);
 }
 
 class NativeRun : public testing::TestWithParam<Target> {};
@@ -364,7 +353,7 @@ TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
                         "processor: "
                      << support.reason;
     }
-    const std::optional<Target> x64Build = FirstTarget([](const Target& t) { return IsLinux(t) && t.arch == "x86_64"; });
+    const std::optional<Target> x64Build = FirstTarget(IsLinuxX64);
     ASSERT_TRUE(x64Build.has_value()) << "no Linux x86-64 build is checked here to compare with";
     ASSERT_EQ(ProgramProblem(*x64Build), "");
     const ChildResult x64 = RunChild({Program(*x64Build)});

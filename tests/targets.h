@@ -103,6 +103,19 @@ inline std::string LineEnd(const Target& target)
     return RunsUnderWine(target) ? "\r\n" : "\n";
 }
 
+// The targets of the table that are wanted, in table order.
+template <typename Wanted>
+std::vector<Target> TargetsWhere(Wanted wanted)
+{
+    std::vector<Target> chosen;
+    for (const Target& target : AllTargets()) {
+        if (wanted(target)) {
+            chosen.push_back(target);
+        }
+    }
+    return chosen;
+}
+
 // The first target of the table that is wanted, if any.
 template <typename Wanted>
 std::optional<Target> FirstTarget(Wanted wanted)
@@ -118,6 +131,12 @@ std::optional<Target> FirstTarget(Wanted wanted)
 inline bool IsLinuxI386(const Target& target)
 {
     return IsLinux(target) && target.arch == "i386";
+}
+
+// The Linux builds this machine runs as they are.
+inline bool IsLinuxX64(const Target& target)
+{
+    return IsLinux(target) && target.arch == "x86_64";
 }
 
 // Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
@@ -158,6 +177,13 @@ inline std::vector<std::string> Launcher(const Target& target)
         return {"qemu-i386"};
     }
     return {};
+}
+
+// How a run ends whose verdict rests on this reading.
+inline std::string ExpectedEnding(std::uint32_t verdictReading)
+{
+    constexpr std::uint32_t MatchingSignature = 0x00060F81U;
+    return verdictReading == MatchingSignature ? "exit 1" : "exit 0";
 }
 
 inline std::string ExpectedReport(const std::string& digits, const std::string& lineEnd)

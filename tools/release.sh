@@ -27,18 +27,14 @@ trees=$PWD/build/release
 dist=$PWD/dist
 rm -rf "$trees" "$dist"
 mkdir -p "$trees" "$dist"
+built=()
 for preset in $(target_presets); do
     cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TESTS=OFF
     cmake --build "$trees/$preset" --parallel "$(nproc)"
     (cd "$trees/$preset" && cpack -D CPACK_OUTPUT_FILE_PREFIX="$dist")
+    built+=("$trees/$preset")
 done
-
-trees_in_order=()
-for preset in $(target_presets); do
-    trees_in_order+=("$trees/$preset")
-done
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "${trees_in_order[0]}/CMakeCache.txt")
-bash tools/sbom.sh "$dist" "${trees_in_order[@]}" >"$dist/sigprobe-$version.spdx.json"
+bash tools/sbom.sh "$dist" "${built[@]}"
 
 cd "$dist"
 LC_ALL=C sha256sum -- * >SHA256SUMS

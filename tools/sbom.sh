@@ -3,12 +3,12 @@
 # SPDX-License-Identifier: MIT
 #
 # Usage: tools/sbom.sh DIST TREE...
-# Prints the release's software bill of materials, one SPDX 2.3 JSON document: each release
-# file in DIST as a package with its SHA256, sigprobe itself, each library a program embeds
-# with its version and licence, and what contains what. Each TREE is a release build tree,
-# holding release-files (the files it made) and embedded/embedded.tsv (what its program
-# embeds, from cmake/embedded.sh). The creation time is SOURCE_DATE_EPOCH, so the same
-# release gives the same document.
+# Writes DIST/sigprobe-VERSION.spdx.json, the release's software bill of materials, one SPDX
+# 2.3 JSON document: each release file in DIST as a package with its SHA256, sigprobe itself,
+# each library a program embeds with its version and licence, and what contains what. Each
+# TREE is a release build tree, holding release-files (the files it made) and
+# embedded/embedded.tsv (what its program embeds, from cmake/embedded.sh). The creation time
+# is SOURCE_DATE_EPOCH, so the same release gives the same document.
 set -euo pipefail
 dist=$1
 shift
@@ -97,7 +97,7 @@ join() {
     done
 }
 
-cat <<EOF
+cat >"$dist/sigprobe-$version.spdx.json" <<EOF
 {
   "spdxVersion": "SPDX-2.3",
   "dataLicense": "CC0-1.0",
