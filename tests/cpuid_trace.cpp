@@ -1,0 +1,415 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#include "cpuid_trace.h"
+
+#if !defined(__x86_64__)
+#error "the tracer reads the registers of an x86-64 tracer's children"
+#endif
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+void PrintTo(const CpuidExecution& execution, std::ostream* out)
+{
+    *out << std::hex << std::showbase << "{leaf " << execution.leaf << ", subleaf " << execution.subleaf << "}"
+         << std::dec << std::noshowbase;
+}
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+[[noreturn]] void FailSystem(const std::string& what)
+{
+    Fail(what + ": " + std::strerror(errno));
+}
+
+// The name a symbol has in the source: demangled, without parameters, and without the suffix
+// of a part the compiler split off or specialised ("main.cold", "F.part.0", "F.constprop.0").
+std::string SourceName(const char* symbol)
+{
+    const std::string whole = symbol;
+    const std::string base = whole.substr(0, whole.find('.'));
+    int status = -1;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(base.c_str(), nullptr, nullptr, &status), &std::free);
+    const std::string name = status == 0 ? demangled.get() : base;
+    return name.substr(0, name.find('('));
+}
+
+// Where the program's own code is, before relocation, and how the kernel relocates it.
+struct ProgramCode {
+    bool relocatable = false;     // position-independent: moved by where its first segment lands
+    std::uint64_t firstSegment = 0; // page of the first loadable segment
+    std::vector<CodeRange> ranges;
+};
+
+template <typename T>
+T Read(const std::string& image, std::uint64_t offset, const std::string& program)
+{
+    if (offset > image.size() || image.size() - offset < sizeof(T)) {
+        Fail(program + " ends inside its own ELF tables");
+    }
+    T value;
+    std::memcpy(&value, image.data() + offset, sizeof value);
+    return value;
+}
+
+// Every ELF class has the same walk, in its own field widths.
+template <typename Ehdr, typename Phdr, typename Shdr, typename Sym, unsigned char (*SymbolType)(unsigned char)>
+ProgramCode ReadCode(const std::string& image, const std::string& program, const std::vector<std::string>& functions)
+{
+    const auto header = Read<Ehdr>(image, 0, program);
+    ProgramCode code;
+    if (header.e_type != ET_EXEC && header.e_type != ET_DYN) {
+        Fail(program + " is neither an executable nor a position-independent one");
+    }
+    code.relocatable = header.e_type == ET_DYN;
+    bool segmentFound = false;
+    for (unsigned i = 0; i < header.e_phnum && !segmentFound; ++i) {
+        const auto segment = Read<Phdr>(image, header.e_phoff + std::uint64_t{i} * header.e_phentsize, program);
+        if (segment.p_type == PT_LOAD) {
+            code.firstSegment = segment.p_vaddr & ~(static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) - 1U);
+            segmentFound = true;
+        }
+    }
+    if (!segmentFound) {
+        Fail(program + " has no loadable segment");
+    }
+
+    bool symbolTableFound = false;
+    std::vector<bool> found(functions.size(), false);
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        const auto section = Read<Shdr>(image, header.e_shoff + std::uint64_t{i} * header.e_shentsize, program);
+        if (section.sh_type != SHT_SYMTAB) {
+            continue;
+        }
+        symbolTableFound = true;
+        const auto names = Read<Shdr>(image, header.e_shoff + std::uint64_t{section.sh_link} * header.e_shentsize, program);
+        for (std::uint64_t at = 0; at + sizeof(Sym) <= section.sh_size; at += sizeof(Sym)) {
+            const auto symbol = Read<Sym>(image, section.sh_offset + at, program);
+            if (SymbolType(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF || symbol.st_size == 0
+                || symbol.st_name >= names.sh_size) {
+                continue;
+            }
+            const char* name = image.data() + names.sh_offset + symbol.st_name;
+            const std::string sourceName = SourceName(name);
+            for (std::size_t f = 0; f < functions.size(); ++f) {
+                if (sourceName == functions[f]) {
+                    code.ranges.push_back({symbol.st_value, symbol.st_value + symbol.st_size});
+                    found[f] = true;
+                }
+            }
+        }
+    }
+    if (!symbolTableFound) {
+        Fail(program + " has no symbol table");
+    }
+    // A function that is not found would hide its instructions.
+    for (std::size_t f = 0; f < functions.size(); ++f) {
+        if (!found[f]) {
+            Fail(program + " has no function " + functions[f]);
+        }
+    }
+    return code;
+}
+
+unsigned char SymbolType32(unsigned char info)
+{
+    return ELF32_ST_TYPE(info);
+}
+
+unsigned char SymbolType64(unsigned char info)
+{
+    return ELF64_ST_TYPE(info);
+}
+
+ProgramCode ReadProgramCode(const std::string& program, const std::vector<std::string>& functions)
+{
+    std::ifstream in(program, std::ios::binary);
+    if (!in) {
+        Fail("cannot read " + program);
+    }
+    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (image.size() < EI_NIDENT || image.compare(0, SELFMAG, ELFMAG) != 0) {
+        Fail(program + " is not an ELF file");
+    }
+    ProgramCode code;
+    switch (image[EI_CLASS]) {
+    case ELFCLASS64:
+        code = ReadCode<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr, Elf64_Sym, SymbolType64>(image, program, functions);
+        break;
+    case ELFCLASS32:
+        code = ReadCode<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr, Elf32_Sym, SymbolType32>(image, program, functions);
+        break;
+    default:
+        Fail(program + " is of an ELF class the tracer does not know");
+    }
+    return code;
+}
+
+std::uint64_t HexNumber(const std::string& text, bool& valid)
+{
+    std::size_t used = 0;
+    std::uint64_t value = 0;
+    try {
+        value = std::stoull(text, &used, 16);
+    } catch (const std::exception&) {
+        valid = false;
+    }
+    valid = valid && used == text.size() && !text.empty();
+    return value;
+}
+
+std::string DescribeEnding(int waitStatus)
+{
+    if (WIFEXITED(waitStatus)) {
+        return "exit " + std::to_string(WEXITSTATUS(waitStatus));
+    }
+    return "signal " + std::to_string(WTERMSIG(waitStatus));
+}
+
+// Why a stopped child stopped, for a message.
+std::string DescribeStop(int waitStatus)
+{
+    const int event = waitStatus >> 16;
+    if (event != 0) {
+        return "ptrace event " + std::to_string(event);
+    }
+    return "signal " + std::to_string(WSTOPSIG(waitStatus));
+}
+
+int WaitFor(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            FailSystem("waitpid");
+        }
+    }
+    return status;
+}
+
+// Only async-signal-safe calls between fork and exec. The child stops before exec, so that the
+// tracer can ask to hear of the exec, and execs only a path, never a PATH lookup.
+[[noreturn]] void StartTraced(const std::vector<char*>& args, int output)
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    if (dup2(output, STDOUT_FILENO) < 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0) {
+        _exit(126);
+    }
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+// The two bytes at address, read in aligned words, so that an instruction at the very end of a
+// mapping is read without touching the page after it.
+bool IsCpuidAt(pid_t child, std::uint64_t address)
+{
+    const std::uint64_t word = address & ~std::uint64_t{7};
+    errno = 0;
+    const long first = ptrace(PTRACE_PEEKTEXT, child, word, nullptr);
+    if (errno != 0) {
+        FailSystem("cannot read the instruction at " + std::to_string(address));
+    }
+    const auto byteOf = [](long value, std::uint64_t index) {
+        return static_cast<unsigned char>(static_cast<unsigned long>(value) >> (8U * index));
+    };
+    const std::uint64_t index = address - word;
+    if (byteOf(first, index) != 0x0F) {
+        return false;
+    }
+    if (index < 7) {
+        return byteOf(first, index + 1) == 0xA2;
+    }
+    errno = 0;
+    const long second = ptrace(PTRACE_PEEKTEXT, child, word + 8, nullptr);
+    if (errno != 0) {
+        FailSystem("cannot read the instruction at " + std::to_string(address));
+    }
+    return byteOf(second, 0) == 0xA2;
+}
+
+std::string ReadOutput(int output)
+{
+    std::string bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(output, buffer, sizeof buffer, at);
+        if (got < 0) {
+            FailSystem("cannot read the traced program's output back");
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+// From the exec on, one instruction at a time to the end.
+TracedRun Follow(pid_t child, const std::string& program, const std::string& path, const ProgramCode& code)
+{
+    std::ifstream mapsFile("/proc/" + std::to_string(child) + "/maps");
+    const std::string maps{std::istreambuf_iterator<char>(mapsFile), std::istreambuf_iterator<char>()};
+    const std::uint64_t bias = code.relocatable ? MappingStart(maps, path) - code.firstSegment : 0;
+    std::vector<CodeRange> own;
+    for (const CodeRange& range : code.ranges) {
+        own.push_back({range.begin + bias, range.end + bias});
+    }
+
+    TracedRun traced;
+    for (;;) {
+        user_regs_struct registers{};
+        if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) {
+            FailSystem("cannot read the registers of " + program);
+        }
+        if (IsCpuidAt(child, registers.rip)) {
+            bool inOwnCode = false;
+            for (const CodeRange& range : own) {
+                inOwnCode = inOwnCode || (registers.rip >= range.begin && registers.rip < range.end);
+            }
+            if (inOwnCode) {
+                traced.own.push_back(
+                    {static_cast<std::uint32_t>(registers.rax), static_cast<std::uint32_t>(registers.rcx)});
+            } else {
+                ++traced.elsewhere;
+            }
+        }
+        if (ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) {
+            FailSystem("cannot step " + program);
+        }
+        ++traced.steps;
+        const int status = WaitFor(child);
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            traced.run.ending = DescribeEnding(status);
+            return traced;
+        }
+        // A step ends in the debug exception's SIGTRAP, which kernels mark TRAP_TRACE or, as
+        // x86 ones do for a step the tracer asked for, TRAP_BRKPT (no breakpoint is ever set
+        // here). An int3 or a SIGTRAP sent by someone carries another code.
+        siginfo_t info{};
+        const bool stepped = WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP && (status >> 16) == 0
+                             && ptrace(PTRACE_GETSIGINFO, child, nullptr, &info) == 0
+                             && (info.si_code == TRAP_TRACE || info.si_code == TRAP_BRKPT);
+        if (!stepped) {
+            Fail(program + " stopped for " + DescribeStop(status) + ", not for a single step");
+        }
+    }
+}
+
+} // namespace
+
+std::vector<CodeRange> FunctionRanges(const std::string& program, const std::vector<std::string>& functions)
+{
+    return ReadProgramCode(program, functions).ranges;
+}
+
+std::uint64_t MappingStart(const std::string& maps, const std::string& program)
+{
+    std::istringstream lines(maps);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        // start-end perms offset device inode [path]
+        std::istringstream fields(line);
+        std::string addresses;
+        std::string permissions;
+        std::string offset;
+        std::string device;
+        std::string inode;
+        fields >> addresses >> permissions >> offset >> device >> inode;
+        std::string path;
+        std::getline(fields >> std::ws, path);
+        const std::size_t dash = addresses.find('-');
+        bool valid = dash != std::string::npos && permissions.size() == 4 && device.find(':') != std::string::npos
+                     && !inode.empty() && inode.find_first_not_of("0123456789") == std::string::npos;
+        const std::uint64_t start = HexNumber(addresses.substr(0, dash), valid);
+        HexNumber(dash == std::string::npos ? "" : addresses.substr(dash + 1), valid);
+        const std::uint64_t fileOffset = HexNumber(offset, valid);
+        if (!valid) {
+            Fail("cannot read line " + std::to_string(number) + " of the mappings: " + line);
+        }
+        if (path == program && fileOffset == 0) {
+            return start;
+        }
+    }
+    Fail("no mapping of " + program + " at file offset 0");
+}
+
+TracedRun TraceCpuid(const std::string& program, const std::vector<std::string>& functions,
+                     const std::vector<std::string>& arguments)
+{
+    const ProgramCode code = ReadProgramCode(program, functions);
+    // The mappings name the program by its real path.
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(program.c_str(), nullptr), &std::free);
+    if (!real) {
+        FailSystem("cannot resolve " + program);
+    }
+
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (std::string& arg : argv) {
+        args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+
+    // A file, not a pipe: the child can write all it wants while the tracer holds it stopped.
+    const int output = memfd_create("traced-stdout", MFD_CLOEXEC);
+    if (output < 0) {
+        FailSystem("memfd_create");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(output);
+        FailSystem("fork");
+    }
+    if (child == 0) {
+        StartTraced(args, output);
+    }
+    try {
+        int status = WaitFor(child);
+        if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGSTOP) {
+            Fail(program + " did not stop before its exec: " + DescribeEnding(status));
+        }
+        if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC) != 0
+            || ptrace(PTRACE_CONT, child, nullptr, nullptr) != 0) {
+            FailSystem("cannot trace " + program);
+        }
+        status = WaitFor(child);
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            Fail(program + " could not be executed: " + DescribeEnding(status));
+        }
+        if (status >> 8 != (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
+            Fail(program + " stopped for " + DescribeStop(status) + " before its exec");
+        }
+        TracedRun traced = Follow(child, program, real.get(), code);
+        traced.run.stdoutBytes = ReadOutput(output);
+        close(output);
+        return traced;
+    } catch (...) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(output);
+        throw;
+    }
+}

@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_CPUID_TRACE_H
+#define SIGPROBE_TESTS_CPUID_TRACE_H
+
+// Watches a program talk to the processor: runs it under ptrace one instruction at a time and
+// notes every CPUID that its own functions execute. Everything it cannot read or does not
+// expect is an error (std::runtime_error), never an empty trace.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+struct CpuidExecution {
+    std::uint32_t leaf;    // EAX as the instruction found it
+    std::uint32_t subleaf; // ECX as the instruction found it
+};
+
+inline bool operator==(const CpuidExecution& a, const CpuidExecution& b)
+{
+    return a.leaf == b.leaf && a.subleaf == b.subleaf;
+}
+
+void PrintTo(const CpuidExecution& execution, std::ostream* out);
+
+// Where a function of the program lies, as its symbol table gives it (before relocation).
+struct CodeRange {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+// The code of the functions with these names (as written in the source, without parameters),
+// their compiler-made parts ("main.cold", "F.part.0") included.
+std::vector<CodeRange> FunctionRanges(const std::string& program, const std::vector<std::string>& functions);
+
+// Where the kernel put the program: the start of its first mapping at file offset 0, read from
+// the text of /proc/PID/maps.
+std::uint64_t MappingStart(const std::string& maps, const std::string& program);
+
+struct TracedRun {
+    ChildResult run;                        // stdout bytes and ending, as without the tracer
+    std::vector<CpuidExecution> own;        // by the named functions, in order
+    std::size_t elsewhere = 0;              // by any other code: start-up, loader, libraries
+    std::size_t steps = 0;
+};
+
+// Runs program with arguments to its end under the tracer; the named functions are its own code.
+TracedRun TraceCpuid(const std::string& program, const std::vector<std::string>& functions,
+                     const std::vector<std::string>& arguments = {});
+
+#endif
