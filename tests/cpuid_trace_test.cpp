@@ -108,7 +108,7 @@ TEST_P(UnreadableProgram, FailsLoudly)
               unreadable.messageBeforePath + program + unreadable.messageAfterPath);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UnreadableProgram, testing::ValuesIn(UnreadableCases),
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, UnreadableProgram, testing::ValuesIn(UnreadableCases),
                          [](const auto& info) { return info.param.name; });
 
 struct MappingsCase {
@@ -151,7 +151,7 @@ TEST_P(Mappings, GiveTheProgramsFirstMappingOrFailLoudly)
     EXPECT_EQ(start, mappings.start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Mappings, testing::ValuesIn(MappingsCases),
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, Mappings, testing::ValuesIn(MappingsCases),
                          [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
