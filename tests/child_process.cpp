@@ -52,6 +52,8 @@ namespace {
     _exit(127);
 }
 
+} // namespace
+
 std::string DescribeEnding(int waitStatus)
 {
     if (WIFEXITED(waitStatus)) {
@@ -62,8 +64,6 @@ std::string DescribeEnding(int waitStatus)
     }
     return "unknown wait status " + std::to_string(waitStatus);
 }
-
-} // namespace
 
 ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink)
 {

@@ -20,6 +20,9 @@ struct ChildResult {
     std::string ending;
 };
 
+// "exit N" or "signal N" for a status that waitpid gave.
+std::string DescribeEnding(int waitStatus);
+
 // Runs argv[0] (looked up in PATH unless it is a path; "exit 127" if it cannot be executed) with the default SIGPIPE disposition, whatever the
 // test runner's own is, so a missing guard in the program cannot be hidden by an
 // inherited SIG_IGN.

@@ -3,12 +3,15 @@
 // A program whose CPUID executions the tests know in advance, for the tracer to report:
 // leaf 0 subleaf 0 in main, then leaf 7 subleaf 1 and leaf 0x80000000 subleaf 2 in a function
 // of its own. With the argument "signal" it then sends itself SIGUSR1, which the tracer must
-// not take for a step.
+// not take for a step, and with "process" it starts a process that the tracer would not watch.
 #include <cpuid.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Its own symbol, apart from main's, so that the tests can name one function and not the other.
 __attribute__((noinline)) unsigned TwoMoreLeaves()
@@ -36,6 +39,13 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "signal") == 0) {
         std::signal(SIGUSR1, SIG_IGN);
         std::raise(SIGUSR1);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "process") == 0) {
+        const pid_t started = fork();
+        if (started == 0) {
+            _exit(0);
+        }
+        waitpid(started, nullptr, 0);
     }
     std::fputs("three leaves\n\tread", stdout);
     return 3;

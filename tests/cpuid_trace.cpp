@@ -45,10 +45,9 @@ namespace {
 
 // The name a symbol has in the source: demangled, without parameters, and without the suffix
 // of a part the compiler split off or specialised ("main.cold", "F.part.0", "F.constprop.0").
-std::string SourceName(const char* symbol)
+std::string SourceName(const std::string& symbol)
 {
-    const std::string whole = symbol;
-    const std::string base = whole.substr(0, whole.find('.'));
+    const std::string base = symbol.substr(0, symbol.find('.'));
     int status = -1;
     const std::unique_ptr<char, decltype(&std::free)> demangled(
         abi::__cxa_demangle(base.c_str(), nullptr, nullptr, &status), &std::free);
@@ -105,14 +104,20 @@ ProgramCode ReadCode(const std::string& image, const std::string& program, const
         }
         symbolTableFound = true;
         const auto names = Read<Shdr>(image, header.e_shoff + std::uint64_t{section.sh_link} * header.e_shentsize, program);
+        if (names.sh_offset > image.size() || image.size() - names.sh_offset < names.sh_size) {
+            Fail(program + " ends inside its own ELF tables");
+        }
+        const std::string nameTable = image.substr(names.sh_offset, names.sh_size);
         for (std::uint64_t at = 0; at + sizeof(Sym) <= section.sh_size; at += sizeof(Sym)) {
             const auto symbol = Read<Sym>(image, section.sh_offset + at, program);
-            if (SymbolType(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF || symbol.st_size == 0
-                || symbol.st_name >= names.sh_size) {
+            if (SymbolType(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF || symbol.st_size == 0) {
                 continue;
             }
-            const char* name = image.data() + names.sh_offset + symbol.st_name;
-            const std::string sourceName = SourceName(name);
+            const std::size_t nameEnd = nameTable.find('\0', symbol.st_name);
+            if (symbol.st_name >= nameTable.size() || nameEnd == std::string::npos) {
+                Fail(program + " has a symbol whose name lies outside its string table");
+            }
+            const std::string sourceName = SourceName(nameTable.substr(symbol.st_name, nameEnd - symbol.st_name));
             for (std::size_t f = 0; f < functions.size(); ++f) {
                 if (sourceName == functions[f]) {
                     code.ranges.push_back({symbol.st_value, symbol.st_value + symbol.st_size});
@@ -167,25 +172,14 @@ ProgramCode ReadProgramCode(const std::string& program, const std::vector<std::s
     return code;
 }
 
+// A field of hexadecimal digits and nothing else; valid turns false on anything other.
 std::uint64_t HexNumber(const std::string& text, bool& valid)
 {
-    std::size_t used = 0;
-    std::uint64_t value = 0;
-    try {
-        value = std::stoull(text, &used, 16);
-    } catch (const std::exception&) {
+    if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         valid = false;
+        return 0;
     }
-    valid = valid && used == text.size() && !text.empty();
-    return value;
-}
-
-std::string DescribeEnding(int waitStatus)
-{
-    if (WIFEXITED(waitStatus)) {
-        return "exit " + std::to_string(WEXITSTATUS(waitStatus));
-    }
-    return "signal " + std::to_string(WTERMSIG(waitStatus));
+    return std::stoull(text, nullptr, 16);
 }
 
 // Why a stopped child stopped, for a message.
@@ -266,6 +260,19 @@ std::string ReadOutput(int output)
     }
 }
 
+// A process or thread that the child just started is traced too, and stopped: it goes with the
+// child instead of waiting for the tracer's own end.
+void EndNewcomer(pid_t child, int waitStatus)
+{
+    const int event = waitStatus >> 16;
+    unsigned long newcomer = 0;
+    if ((event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK || event == PTRACE_EVENT_CLONE)
+        && ptrace(PTRACE_GETEVENTMSG, child, nullptr, &newcomer) == 0) {
+        kill(static_cast<pid_t>(newcomer), SIGKILL);
+        waitpid(static_cast<pid_t>(newcomer), nullptr, __WALL);
+    }
+}
+
 // From the exec on, one instruction at a time to the end.
 TracedRun Follow(pid_t child, const std::string& program, const std::string& path, const ProgramCode& code)
 {
@@ -312,6 +319,7 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
                              && ptrace(PTRACE_GETSIGINFO, child, nullptr, &info) == 0
                              && (info.si_code == TRAP_TRACE || info.si_code == TRAP_BRKPT);
         if (!stepped) {
+            EndNewcomer(child, status);
             Fail(program + " stopped for " + DescribeStop(status) + ", not for a single step");
         }
     }
@@ -391,7 +399,11 @@ TracedRun TraceCpuid(const std::string& program, const std::vector<std::string>&
         if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGSTOP) {
             Fail(program + " did not stop before its exec: " + DescribeEnding(status));
         }
-        if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC) != 0
+        // A new thread or process, or another exec, stops the child for an event the loop does
+        // not expect: no code runs unwatched.
+        const long options = PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK
+                             | PTRACE_O_TRACEVFORK;
+        if (ptrace(PTRACE_SETOPTIONS, child, nullptr, options) != 0
             || ptrace(PTRACE_CONT, child, nullptr, nullptr) != 0) {
             FailSystem("cannot trace " + program);
         }

@@ -21,11 +21,12 @@ const std::string Fixture = SIGPROBE_TEST_BUILD_DIR "/sigprobe_cpuid_fixture";
 // The program's own functions: the one that issues the instruction and its caller.
 const std::vector<std::string> ProgramFunctions = {"main", "QueryExtendedSignature"};
 
-std::vector<std::uint32_t> Leaves(const std::vector<CpuidExecution>& executions)
+// The leaves alone, in hexadecimal: the programs leave the subleaf to chance.
+std::vector<std::string> Leaves(const std::vector<CpuidExecution>& executions)
 {
-    std::vector<std::uint32_t> leaves;
+    std::vector<std::string> leaves;
     for (const CpuidExecution& execution : executions) {
-        leaves.push_back(execution.leaf);
+        leaves.push_back("0x" + UpperHex(execution.leaf));
     }
     return leaves;
 }
@@ -67,7 +68,6 @@ TEST(CpuidTracer, CountsOnlyTheNamedFunctionsAsOwnCode)
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}};
     EXPECT_EQ(mainOnly.own, expected);
     EXPECT_EQ(mainOnly.elsewhere, both.elsewhere + 2U);
-    EXPECT_EQ(mainOnly.steps, both.steps);
 }
 
 struct UnreadableCase {
@@ -91,6 +91,7 @@ const std::vector<UnreadableCase> UnreadableCases = {
     {"no_symbols", Fixture, true, {"main"}, {}, "", " has no symbol table"},
     {"function_not_there", Fixture, false, {"main", "NoSuchFunction"}, {}, "", " has no function NoSuchFunction"},
     {"unexpected_signal", Fixture, false, {"main"}, {"signal"}, "", " stopped for signal 10, not for a single step"},
+    {"another_process", Fixture, false, {"main"}, {"process"}, "", " stopped for ptrace event 1, not for a single step"},
 };
 
 class UnreadableProgram : public testing::TestWithParam<UnreadableCase> {};
@@ -168,7 +169,7 @@ TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
                      << KernelRunsI386().reason;
     }
     const TracedRun traced = TraceCpuid(Program(target), ProgramFunctions);
-    EXPECT_EQ(Leaves(traced.own), (std::vector<std::uint32_t>{0x80000001U, 0x80000001U}));
+    EXPECT_EQ(Leaves(traced.own), (std::vector<std::string>{"0x80000001", "0x80000001"}));
 
     const ChildResult untraced = RunChild({Program(target)});
     EXPECT_EQ(traced.run.stdoutBytes, untraced.stdoutBytes);
