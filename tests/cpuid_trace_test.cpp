@@ -155,6 +155,27 @@ TEST_P(Mappings, GiveTheProgramsFirstMappingOrFailLoudly)
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, Mappings, testing::ValuesIn(MappingsCases),
                          [](const auto& info) { return info.param.name; });
 
+// Both ELF classes: the i386 builds' functions are found where no i386 program can run.
+class ProgramSymbols : public testing::TestWithParam<Target> {};
+
+TEST_P(ProgramSymbols, NameTheProgramsOwnFunctions)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ProgramProblem(target), "");
+    const std::vector<CodeRange> ranges = FunctionRanges(Program(target), ProgramFunctions);
+    ASSERT_GE(ranges.size(), ProgramFunctions.size());
+    for (const CodeRange& range : ranges) {
+        EXPECT_LT(range.begin, range.end);
+    }
+    // The first name missing is the one reported, so the program's own were all found; and a
+    // name is matched whole, never as the start of another.
+    EXPECT_EQ(ErrorOf([&] { FunctionRanges(Program(target), {"main", "QueryExtendedSignature", "Query"}); }),
+              Program(target) + " has no function Query");
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramSymbols, testing::ValuesIn(TargetsWhere(IsLinux)),
+                         [](const auto& info) { return TestNameOf(info.param.preset); });
+
 // ---------------------------------------------------------------------------------------
 // The programs: two readings, both of leaf 0x80000001, and nothing else from their own code.
 
