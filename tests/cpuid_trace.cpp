@@ -3,7 +3,7 @@
 #include "cpuid_trace.h"
 
 #if !defined(__x86_64__)
-#error "the tracer reads the registers of an x86-64 tracer's children"
+#error "the tracer reads its children's registers in the x86-64 layout"
 #endif
 
 #include <cerrno>
@@ -305,7 +305,6 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
         if (ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) {
             FailSystem("cannot step " + program);
         }
-        ++traced.steps;
         const int status = WaitFor(child);
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             traced.run.ending = DescribeEnding(status);

@@ -44,7 +44,6 @@ struct TracedRun {
     ChildResult run;                        // stdout bytes and ending, as without the tracer
     std::vector<CpuidExecution> own;        // by the named functions, in order
     std::size_t elsewhere = 0;              // by any other code: start-up, loader, libraries
-    std::size_t steps = 0;
 };
 
 // Runs program with arguments to its end under the tracer; the named functions are its own code.
