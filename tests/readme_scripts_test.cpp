@@ -3,6 +3,7 @@
 // The README's scripts, taken from it as people copy them, run against the real program on
 // the expected processor, on a neighbour, and with the program missing: each case takes its
 // own branch, and an error is never taken for a verdict. Also the Windows double-click script.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -60,6 +61,28 @@ TEST(ReadmeBlocks, AreTheBlocksPeopleRead)
     EXPECT_EQ(ReadmeBlock("No such heading", "sh"), "");
     EXPECT_EQ(LastLine("a\r\nb c\r\n"), "b c");
     EXPECT_EQ(LastLine("one"), "one");
+}
+
+// The README names the CMake the build requires: the version that the build and its presets
+// ask for, so that a change to one of them fails here until the README follows.
+TEST(ReadmeBuilding, NamesTheCMakeTheBuildRequires)
+{
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    const std::string building = readme.substr(std::min(readme.find("\n## Building\n"), readme.size()));
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(building, named, std::regex("CMake ([0-9]+)\\.([0-9]+) or later"))) << building;
+    std::smatch required;
+    const std::string lists = FileText(SIGPROBE_SOURCE_DIR "/CMakeLists.txt");
+    ASSERT_TRUE(std::regex_search(lists, required, std::regex("\ncmake_minimum_required\\(VERSION ([0-9]+)\\.([0-9]+)\\)")));
+    EXPECT_EQ(named[1].str() + "." + named[2].str(), required[1].str() + "." + required[2].str());
+    std::smatch presets;
+    const std::string presetsText = FileText(SIGPROBE_SOURCE_DIR "/CMakePresets.json");
+    ASSERT_TRUE(std::regex_search(presetsText, presets,
+                                  std::regex("\"cmakeMinimumRequired\": \\{\\s*\"major\": ([0-9]+),\\s*\"minor\": ([0-9]+),")))
+        << presetsText;
+    EXPECT_EQ(named[1].str() + "." + named[2].str(), presets[1].str() + "." + presets[2].str());
+    // make builds the presets: the README names it among what building needs.
+    EXPECT_NE(building.find("apt-get install cmake make g++"), std::string::npos) << building;
 }
 
 struct ProgramCase {

@@ -376,6 +376,57 @@ TEST(ManPage, SaysWhatTheReadmeSays)
     }
 }
 
+// The README's check of what was downloaded, run where some release files and SHA256SUMS are:
+// every file there passes, a changed one fails, and with none there nothing passes.
+struct ChecksumCase {
+    std::string name;
+    bool copyFiles;
+    bool changeOne;
+    std::string ending;
+};
+
+void PrintTo(const ChecksumCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class ReadmeDownloadCheck : public testing::TestWithParam<ChecksumCase> {};
+
+TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
+{
+    const ChecksumCase& checkCase = GetParam();
+    const std::string check = ReadmeBlock("Install, remove and verify", "sh");
+    ASSERT_NE(check, "") << "README.md has no sh block under \"## Install, remove and verify\"";
+    const std::optional<Target> host = FirstTarget([](const Target& target) { return target.host; });
+    ASSERT_TRUE(host.has_value());
+    const std::vector<std::string> files = {host->names.archive, host->names.deb};
+    ASSERT_EQ(ReleaseProblem("SHA256SUMS"), "");
+    const ScratchFolder downloads;
+    ASSERT_EQ(RunChild({"cp", Released("SHA256SUMS"), downloads.path()}).ending, "exit 0");
+    std::string expected;
+    // SHA256SUMS lists the files in C order, and the check follows it.
+    for (const std::string& file : std::set<std::string>(files.begin(), files.end())) {
+        if (checkCase.copyFiles) {
+            ASSERT_EQ(ReleaseProblem(file), "");
+            ASSERT_EQ(RunChild({"cp", Released(file), downloads.path()}).ending, "exit 0");
+            const bool changed = checkCase.changeOne && file == host->names.archive;
+            if (changed) {
+                std::ofstream(downloads.path() + "/" + file, std::ios::binary | std::ios::app) << "x";
+            }
+            expected += file + (changed ? ": FAILED\n" : ": OK\n");
+        }
+    }
+    const ChildResult result = RunChild({"sh", "-c", "cd \"$0\" && " + check, downloads.path()});
+    EXPECT_EQ(result.stdoutBytes, expected);
+    EXPECT_EQ(result.ending, checkCase.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, ReadmeDownloadCheck,
+                         testing::Values(ChecksumCase{"as_released", true, false, "exit 0"},
+                                         ChecksumCase{"one_changed", true, true, "exit 1"},
+                                         ChecksumCase{"none_there", false, false, "exit 1"}),
+                         [](const auto& info) { return info.param.name; });
+
 std::string ControlField(const std::string& deb, const std::string& field)
 {
     return RunChild({"dpkg-deb", "--field", deb, field}).stdoutBytes;
