@@ -57,6 +57,8 @@ TEST(ReadmeBlocks, AreTheBlocksPeopleRead)
     EXPECT_EQ(ReadmeBlock("Use in scripts", "sh").substr(0, 9), "status=0\n");
     EXPECT_EQ(ReadmeBlock("Use in scripts", "bat").substr(0, 18), "sigprobe.exe >NUL\n");
     EXPECT_EQ(ReadmeBlock("What it prints", "sh"), "sigprobe | awk '/quarne/ { print $2 }'\n");
+    // The example is the report on the expected processor, shown with a last line feed.
+    EXPECT_EQ(ReadmeBlock("What it prints", "text"), ExpectedReport("60F81", "\n") + "\n");
     EXPECT_EQ(ReadmeBlock("Use in scripts", "cobol"), "");
     EXPECT_EQ(ReadmeBlock("No such heading", "sh"), "");
     EXPECT_EQ(LastLine("a\r\nb c\r\n"), "b c");
