@@ -243,8 +243,10 @@ std::string ManPagePath()
     return linuxBuild ? Built(linuxBuild->preset, "sigprobe.1") : "";
 }
 
-// The page's sources: its frame, and the README its scripts come from.
-constexpr const char* ManPageSources = "doc/sigprobe.1.in README.md";
+// The page's frame. Its scripts come from README.md, but the build rewrites the page only when
+// they change, so a page older than the README may well be current: comparing the scripts
+// shows whether it is.
+constexpr const char* ManPageSources = "doc/sigprobe.1.in";
 
 TEST(ManPage, FormatsWithoutAnyWarning)
 {
