@@ -103,25 +103,24 @@ std::string Properties(const ProgramCase& program)
     return ProcessorProperties(family, model, stepping);
 }
 
-// The host's build, through which the Linux scripts meet the program.
-Target HostTarget()
+// The host's build, through which the Linux scripts meet the program; none where
+// SIGPROBE_TEST_TARGETS leaves it out.
+std::optional<Target> HostBuild()
 {
-    const std::optional<Target> host = FirstTarget([](const Target& target) { return target.host; });
-    if (!host) {
-        throw std::runtime_error("no host target in the table this driver checks");
-    }
-    return *host;
+    return FirstTarget([](const Target& target) { return target.host; });
 }
+
+constexpr const char* NoHostBuild = "the host's build is not among the targets this driver checks";
 
 // A folder bin/ in the folder for PATH to find `sigprobe` in: the host's real program on the
 // case's emulated processor, or nothing.
-std::string ProgramFolder(const std::string& folder, const ProgramCase& program)
+std::string ProgramFolder(const std::string& folder, const Target& host, const ProgramCase& program)
 {
     const std::string bin = folder + "/bin";
     RunChild({"mkdir", "-p", bin});
     if (program.processor) {
         std::string script = "#!/bin/sh\nexec";
-        for (const std::string& argument : OnProcessor(HostTarget(), Properties(program))) {
+        for (const std::string& argument : OnProcessor(host, Properties(program))) {
             script += " '" + argument + "'";
         }
         script += " \"$@\"\n";
@@ -188,12 +187,16 @@ class ReadmeShScript : public testing::TestWithParam<std::tuple<ShellCase, ShScr
 TEST_P(ReadmeShScript, TakesItsOwnBranchForEachCase)
 {
     const auto& [shell, scriptCase] = GetParam();
-    ASSERT_EQ(ProgramProblem(HostTarget()), "");
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(ProgramProblem(*host), "");
     const std::string script = ReadmeBlock("Use in scripts", "sh");
     ASSERT_NE(script, "") << "README.md has no sh block under \"## Use in scripts\"";
     const ScratchFolder folder;
     std::ofstream(folder.path() + "/verdict.sh") << script << "echo \"the script went on\"\n";
-    const std::string path = PathWith(ProgramFolder(folder.path(), scriptCase.program));
+    const std::string path = PathWith(ProgramFolder(folder.path(), *host, scriptCase.program));
 
     const ScriptRun run = RunInFolder(folder.path(), Concat(Concat({"env", "PATH=" + path}, shell.shell), {"verdict.sh"}));
     EXPECT_EQ(run.result.stdoutBytes, scriptCase.stdoutBytes);
@@ -223,11 +226,15 @@ class ReadmeValueOneLiner : public testing::TestWithParam<ValueCase> {};
 TEST_P(ReadmeValueOneLiner, PrintsTheValue)
 {
     const ValueCase& valueCase = GetParam();
-    ASSERT_EQ(ProgramProblem(HostTarget()), "");
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(ProgramProblem(*host), "");
     const std::string oneLiner = ReadmeBlock("What it prints", "sh");
     ASSERT_NE(oneLiner, "") << "README.md has no sh block under \"## What it prints\"";
     const ScratchFolder folder;
-    const std::string path = PathWith(ProgramFolder(folder.path(), valueCase.program));
+    const std::string path = PathWith(ProgramFolder(folder.path(), *host, valueCase.program));
     const ScriptRun run = RunInFolder(folder.path(), {"env", "PATH=" + path, "sh", "-c", oneLiner});
     EXPECT_EQ(run.result.stdoutBytes, valueCase.stdoutBytes);
     EXPECT_EQ(run.stderrBytes, "");
@@ -290,7 +297,11 @@ class ReadmeAnsibleTasks : public testing::TestWithParam<AnsibleCase> {};
 TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
 {
     const AnsibleCase& ansibleCase = GetParam();
-    ASSERT_EQ(ProgramProblem(HostTarget()), "");
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(ProgramProblem(*host), "");
     const std::string tasks = ReadmeBlock("Use in scripts", "yaml");
     ASSERT_NE(tasks, "") << "README.md has no yaml block under \"## Use in scripts\"";
     const ScratchFolder folder;
@@ -306,7 +317,7 @@ TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
            " expected={{ expected_processor }} value={{ extended_signature }}\\n\"\n"
            "      changed_when: false\n";
     std::ofstream(folder.path() + "/ansible.cfg") << "";
-    const std::string path = PathWith(ProgramFolder(folder.path(), ansibleCase.program));
+    const std::string path = PathWith(ProgramFolder(folder.path(), *host, ansibleCase.program));
 
     // Ansible's own files stay in the scratch folder, and its settings are its defaults.
     const ScriptRun run = RunInFolder(
