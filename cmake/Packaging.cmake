@@ -15,16 +15,26 @@ add_custom_command(OUTPUT ${embedded_dir}/embedded.tsv
     VERBATIM)
 
 if(WIN32)
-    # What Windows users expect from a zip: one folder, the program and its papers side by
-    # side, as texts that Explorer opens in Notepad with a double-click.
+    # What Windows users expect from a zip: one folder, the program, a script to double-click
+    # and the papers side by side, each with Windows line ends, the texts named so that
+    # Explorer opens them in Notepad. The README is a short one of their own, with the
+    # README's scripts for cmd.exe and PowerShell.
+    sigprobe_readme_block(script "Use in scripts" bat)
+    sigprobe_indented(SIGPROBE_WINDOWS_CMD_SCRIPT "${script}" "    ")
+    sigprobe_readme_block(script "Use in scripts" powershell)
+    sigprobe_indented(SIGPROBE_WINDOWS_POWERSHELL_SCRIPT "${script}" "    ")
+    configure_file(doc/windows-readme.txt.in windows-readme.txt @ONLY)
     set(windows_texts "")
-    foreach(text README.md LICENSE)
-        get_filename_component(stem ${text} NAME_WE)
-        set(windows_text ${CMAKE_CURRENT_BINARY_DIR}/${stem}.txt)
+    foreach(pair "${CMAKE_CURRENT_BINARY_DIR}/windows-readme.txt>README.txt" "${PROJECT_SOURCE_DIR}/LICENSE>LICENSE.txt"
+                 "${PROJECT_SOURCE_DIR}/src/sigprobe-pause.cmd>sigprobe-pause.cmd")
+        string(REPLACE ">" ";" pair "${pair}")
+        list(GET pair 0 source)
+        list(GET pair 1 name)
+        set(windows_text ${CMAKE_CURRENT_BINARY_DIR}/${name})
         add_custom_command(OUTPUT ${windows_text}
-            COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${text} -DOUT=${windows_text}
+            COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${windows_text}
                     -P ${PROJECT_SOURCE_DIR}/cmake/WindowsText.cmake
-            DEPENDS ${text} cmake/WindowsText.cmake
+            DEPENDS ${source} cmake/WindowsText.cmake
             VERBATIM)
         list(APPEND windows_texts ${windows_text})
     endforeach()

@@ -41,7 +41,17 @@ function(sigprobe_gzip target source compressed)
     add_custom_target(${target} ALL DEPENDS "${compressed}")
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ReadmeBlocks.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+
 if(NOT WIN32)
+    # The man page shows the README's scripts as they are written there.
+    sigprobe_readme_block(script "Use in scripts" sh)
+    sigprobe_roff_lines(SIGPROBE_MAN_SH_SCRIPT "${script}")
+    sigprobe_readme_block(script "Use in scripts" yaml)
+    sigprobe_roff_lines(SIGPROBE_MAN_ANSIBLE_TASKS "${script}")
+    sigprobe_readme_block(script "What it prints" sh)
+    sigprobe_roff_lines(SIGPROBE_MAN_VALUE_ONE_LINER "${script}")
     configure_file(doc/sigprobe.1.in sigprobe.1 @ONLY)
     sigprobe_gzip(sigprobe_man_page "${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1" "${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1.gz")
     sigprobe_gzip(sigprobe_changelog "${PROJECT_SOURCE_DIR}/doc/changelog" "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")

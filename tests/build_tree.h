@@ -57,8 +57,9 @@ inline std::string InputProblem(const std::string& path, const std::string& sour
     return "";
 }
 
-// The sources every release file is made from.
-constexpr const char* ReleaseSources = "src cmake doc CMakeLists.txt CMakePresets.json LICENSE README.md";
+// The sources every release file is made from, as find's paths and tests: the pages for
+// developers in doc/ go into no release file.
+constexpr const char* ReleaseSources = "src cmake doc CMakeLists.txt CMakePresets.json LICENSE README.md ! -path 'doc/*.md'";
 
 inline std::string ReleaseProblem(const std::string& file)
 {

@@ -3,6 +3,7 @@
 // What people install: the install tree, the man page and the release files in dist/, read
 // back with the tools that distributions and users have.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "build_tree.h"
 #include "child_process.h"
+#include "readme_blocks.h"
 #include "targets.h"
 
 namespace {
@@ -47,7 +49,7 @@ std::vector<std::string> InstallFiles(const Target& target)
 {
     if (!IsLinux(target)) {
         // Texts that Windows opens, the notice among them.
-        std::vector<std::string> files = {"LICENSE.txt", "README.txt", "sigprobe.exe"};
+        std::vector<std::string> files = {"LICENSE.txt", "README.txt", "sigprobe-pause.cmd", "sigprobe.exe"};
         for (const std::string& notice : NoticeFiles(target)) {
             files.push_back(notice + ".txt");
         }
@@ -145,6 +147,17 @@ TEST(WindowsTextCheck, FindsEveryBareLineFeed)
     EXPECT_EQ(BareLineFeeds("\na\r\nb\nc\r\r\n\n"), (std::vector<std::size_t>{0, 5, 10}));
 }
 
+// The zip's one folder, unpacked into the scratch folder, with a slash at the end.
+std::string UnpackedZip(const Target& target, const ScratchFolder& scratch)
+{
+    const ChildResult unpack
+        = RunChild({"sh", "-c", "cd \"$1\" && cmake -E tar xf \"$0\"", Released(target.names.archive), scratch.path()});
+    if (unpack.ending != "exit 0") {
+        throw std::runtime_error("cannot unpack " + target.names.archive + ": " + unpack.ending);
+    }
+    return scratch.path() + "/" + target.names.archive_folder + "/";
+}
+
 class WindowsZip : public testing::TestWithParam<Target> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsZip);
 
@@ -153,34 +166,93 @@ TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
     const Target& target = GetParam();
     ASSERT_EQ(ReleaseProblem(target.names.archive), "");
     const ScratchFolder unpacked;
-    ASSERT_EQ(RunChild({"sh", "-c", "cd \"$1\" && cmake -E tar xf \"$0\"", Released(target.names.archive),
-                        unpacked.path()})
-                  .ending,
-              "exit 0");
-    const std::string folder = unpacked.path() + "/" + target.names.archive_folder + "/";
+    const std::string folder = UnpackedZip(target, unpacked);
     EXPECT_EQ(FileText(folder + "sigprobe.exe").substr(0, 2), "MZ");
-    // Every other file is a text that Explorer opens in Notepad: a .txt name, CR LF line ends.
+    // Every other file has CR LF line ends, and every text a .txt name, for Notepad.
     std::stringstream files(Shell("cd \"$0\" && find . -type f ! -name sigprobe.exe | sed 's|^\\./||'", folder));
-    for (std::string text; std::getline(files, text);) {
-        EXPECT_EQ(text.substr(text.size() < 4 ? 0 : text.size() - 4), ".txt") << text;
-        EXPECT_EQ(BareLineFeeds(FileText(folder + text)), std::vector<std::size_t>{}) << text;
+    for (std::string file; std::getline(files, file);) {
+        if (file != "sigprobe-pause.cmd") {
+            EXPECT_EQ(file.substr(file.size() < 4 ? 0 : file.size() - 4), ".txt") << file;
+        }
+        EXPECT_EQ(BareLineFeeds(FileText(folder + file)), std::vector<std::size_t>{}) << file;
     }
-    // The README and the licence are the project's own, with Windows line ends.
-    for (const auto& [text, source] : std::vector<std::pair<std::string, std::string>>{
-             {"README.txt", "README.md"}, {"LICENSE.txt", "LICENSE"}}) {
-        EXPECT_EQ(FileText(folder + text), WithLineEnd(FileText(SIGPROBE_SOURCE_DIR "/" + source), "\r\n")) << text;
+    // The licence and the double-click script are the project's own.
+    for (const auto& [file, source] : std::vector<std::pair<std::string, std::string>>{
+             {"LICENSE.txt", "LICENSE"}, {"sigprobe-pause.cmd", "src/sigprobe-pause.cmd"}}) {
+        EXPECT_EQ(FileText(folder + file), WithLineEnd(FileText(SIGPROBE_SOURCE_DIR "/" + source), "\r\n")) << file;
     }
+}
+
+// Lines longer than the width, or with a byte outside printable ASCII, by line number from 1.
+std::vector<std::size_t> LinesNotFitting(const std::string& text, std::size_t width)
+{
+    std::vector<std::size_t> lines;
+    std::stringstream in(text);
+    std::size_t number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const bool printable = std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+        if (line.size() > width || !printable) {
+            lines.push_back(number);
+        }
+    }
+    return lines;
+}
+
+TEST(WindowsTextCheck, FindsLinesThatDoNotFit)
+{
+    EXPECT_EQ(LinesNotFitting("abc\r\nabcd\r\n\r\nab\tc\r\n", 3), (std::vector<std::size_t>{2, 4}));
+    EXPECT_EQ(LinesNotFitting("abc\r\n", 3), std::vector<std::size_t>{});
+}
+
+// The README a Windows user opens: 78 columns of plain ASCII, and the README's cmd.exe and
+// PowerShell scripts as they are there, indented.
+TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    const ScratchFolder unpacked;
+    const std::string readme = FileText(UnpackedZip(target, unpacked) + "README.txt");
+    ASSERT_NE(readme, "");
+    EXPECT_EQ(LinesNotFitting(readme, 78), std::vector<std::size_t>{});
+    EXPECT_EQ(BareLineFeeds(readme), std::vector<std::size_t>{});
+    for (const char* language : {"bat", "powershell"}) {
+        const std::string script = ReadmeBlock("Use in scripts", language);
+        ASSERT_NE(script, "") << language;
+        std::string indented;
+        std::stringstream lines(script);
+        for (std::string line; std::getline(lines, line);) {
+            indented += line.empty() ? "\r\n" : "    " + line + "\r\n";
+        }
+        EXPECT_NE(readme.find("\r\n\r\n" + indented + "\r\n"), std::string::npos) << language << ":\n" << readme;
+    }
+    EXPECT_NE(readme.find("This is version " SIGPROBE_VERSION ":"), std::string::npos);
+    EXPECT_EQ(readme.find('@'), std::string::npos) << "a placeholder is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
                          [](const auto& info) { return TestNameOf(info.param.preset); });
 
-TEST(ManPage, FormatsWithoutAnyWarning)
+// The man page as the first Linux build made it, or "" with the reason.
+std::string ManPagePath()
 {
     const std::optional<Target> linuxBuild = FirstTarget(IsLinux);
-    ASSERT_TRUE(linuxBuild.has_value()) << "no Linux build is checked here";
-    const std::string page = Built(linuxBuild->preset, "sigprobe.1");
-    ASSERT_EQ(BuildProblem(page, "doc/sigprobe.1.in"), "");
+    return linuxBuild ? Built(linuxBuild->preset, "sigprobe.1") : "";
+}
+
+// The page's frame. Its scripts come from README.md, but the build rewrites the page only when
+// they change, so a page older than the README may well be current: comparing the scripts
+// shows whether it is.
+constexpr const char* ManPageSources = "doc/sigprobe.1.in";
+
+TEST(ManPage, FormatsWithoutAnyWarning)
+{
+    const std::string page = ManPagePath();
+    ASSERT_NE(page, "") << "no Linux build is checked here";
+    ASSERT_EQ(BuildProblem(page, ManPageSources), "");
     const ChildResult groff = RunChild({"sh", "-c", "groff -man -ww -z \"$0\" 2>&1", page});
     EXPECT_EQ(groff.stdoutBytes, "");
     EXPECT_EQ(groff.ending, "exit 0");
@@ -190,6 +262,174 @@ TEST(ManPage, FormatsWithoutAnyWarning)
                                             "\" \"User Commands\"\n")))
         << title.stdoutBytes;
 }
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A section of the page as man shows it: the lines after the heading, up to the next line
+// that starts in the first column; none where there is no such heading.
+std::vector<std::string> ManSection(const std::string& rendered, const std::string& heading)
+{
+    std::vector<std::string> section;
+    bool inside = false;
+    for (const std::string& line : Lines(rendered)) {
+        if (!line.empty() && line[0] != ' ') {
+            inside = line == heading;
+        } else if (inside) {
+            section.push_back(line);
+        }
+    }
+    return section;
+}
+
+// The examples of a section: runs of lines indented deeper than its text (by .RS), without
+// that indentation, each line ending in a line feed.
+std::vector<std::string> ManBlocks(const std::vector<std::string>& section)
+{
+    const std::string indent(14, ' ');
+    std::vector<std::string> blocks;
+    std::string block;
+    std::string blankLines;
+    for (const std::string& line : section) {
+        if (line.rfind(indent, 0) == 0) {
+            block += blankLines + line.substr(indent.size()) + "\n";
+            blankLines.clear();
+        } else if (line.empty() && !block.empty()) {
+            blankLines += "\n";
+        } else if (!line.empty()) {
+            if (!block.empty()) {
+                blocks.push_back(block);
+            }
+            block.clear();
+            blankLines.clear();
+        }
+    }
+    if (!block.empty()) {
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+TEST(ManPageReaders, FindSectionsAndExamples)
+{
+    const std::string rendered = "NAME\n       a\n\nEXAMPLES\n       Text:\n\n              x=1\n\n              y\n\n"
+                                 "       More:\n\n              z\n\nNOTES\n       n\n";
+    EXPECT_EQ(ManSection(rendered, "NAME"), (std::vector<std::string>{"       a", ""}));
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")), (std::vector<std::string>{"x=1\n\ny\n", "z\n"}));
+    EXPECT_EQ(ManSection(rendered, "SEE ALSO"), std::vector<std::string>{});
+}
+
+// The README's words and scripts on statuses, scripts and versions, as the man page shows them.
+TEST(ManPage, SaysWhatTheReadmeSays)
+{
+    const std::string page = ManPagePath();
+    ASSERT_NE(page, "") << "no Linux build is checked here";
+    ASSERT_EQ(BuildProblem(page, ManPageSources), "");
+    // Debian's groff shows \- as the ASCII hyphen-minus that scripts need.
+    const std::string rendered = Shell("groff -man -Tutf8 -P-cbou \"$0\"", page);
+
+    // The scripts, byte for byte as the README has them.
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")),
+              (std::vector<std::string>{ReadmeBlock("Use in scripts", "sh"), ReadmeBlock("Use in scripts", "yaml"),
+                                        ReadmeBlock("What it prints", "sh")}));
+
+    // The statuses: the README's table rows, the page's tagged paragraphs.
+    std::vector<std::string> readmeStatuses;
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    const std::size_t table = readme.find("\n## Exit status\n\n| status | meaning |\n|---|---|\n");
+    ASSERT_NE(table, std::string::npos) << "README.md has no status table under \"## Exit status\"";
+    std::stringstream rows(readme.substr(readme.find("|---|---|\n", table) + 10));
+    for (std::string row; std::getline(rows, row) && row.rfind("| ", 0) == 0;) {
+        readmeStatuses.push_back(row.substr(2, row.find(" |", 2) - 2));
+    }
+    std::vector<std::string> pageStatuses;
+    const std::vector<std::string> source = Lines(FileText(page));
+    std::string sectionHeading;
+    for (std::size_t at = 0; at + 1 < source.size(); ++at) {
+        sectionHeading = source[at].rfind(".SH ", 0) == 0 ? source[at].substr(4) : sectionHeading;
+        if (sectionHeading == "EXIT STATUS" && source[at] == ".TP") {
+            const std::string& tag = source[at + 1];
+            pageStatuses.push_back(tag.rfind(".B ", 0) == 0 ? tag.substr(3) : tag);
+        }
+    }
+    for (std::string& status : pageStatuses) {
+        status[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(status[0])));
+    }
+    EXPECT_EQ(readmeStatuses, (std::vector<std::string>{"1", "0", "anything else"}));
+    EXPECT_EQ(pageStatuses, readmeStatuses);
+
+    // The commands that show the version.
+    std::string versionText;
+    for (const std::string& line : ManSection(rendered, "VERSION")) {
+        versionText += line + " ";
+    }
+    versionText = std::regex_replace(versionText, std::regex(" +"), " ");
+    for (const char* command : {"dpkg -s sigprobe", "rpm -q sigprobe"}) {
+        EXPECT_NE(readme.find(std::string("`") + command + "`"), std::string::npos) << command;
+        EXPECT_NE(versionText.find(command), std::string::npos) << command << " in: " << versionText;
+    }
+}
+
+// The README's check of what was downloaded, run where some release files and SHA256SUMS are:
+// every file there passes, a changed one fails, and with none there nothing passes.
+struct ChecksumCase {
+    std::string name;
+    bool copyFiles;
+    bool changeOne;
+    std::string ending;
+};
+
+void PrintTo(const ChecksumCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class ReadmeDownloadCheck : public testing::TestWithParam<ChecksumCase> {};
+
+TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
+{
+    const ChecksumCase& checkCase = GetParam();
+    const std::string check = ReadmeBlock("Install, remove and verify", "sh");
+    ASSERT_NE(check, "") << "README.md has no sh block under \"## Install, remove and verify\"";
+    const std::optional<Target> host = FirstTarget([](const Target& target) { return target.host; });
+    if (!host) {
+        GTEST_SKIP() << "the host's build is not among the targets this driver checks";
+    }
+    const std::vector<std::string> files = {host->names.archive, host->names.deb};
+    ASSERT_EQ(ReleaseProblem("SHA256SUMS"), "");
+    const ScratchFolder downloads;
+    ASSERT_EQ(RunChild({"cp", Released("SHA256SUMS"), downloads.path()}).ending, "exit 0");
+    std::string expected;
+    // SHA256SUMS lists the files in C order, and the check follows it.
+    for (const std::string& file : std::set<std::string>(files.begin(), files.end())) {
+        if (checkCase.copyFiles) {
+            ASSERT_EQ(ReleaseProblem(file), "");
+            ASSERT_EQ(RunChild({"cp", Released(file), downloads.path()}).ending, "exit 0");
+            const bool changed = checkCase.changeOne && file == host->names.archive;
+            if (changed) {
+                std::ofstream(downloads.path() + "/" + file, std::ios::binary | std::ios::app) << "x";
+            }
+            expected += file + (changed ? ": FAILED\n" : ": OK\n");
+        }
+    }
+    const ChildResult result = RunChild({"sh", "-c", "cd \"$0\" && " + check, downloads.path()});
+    EXPECT_EQ(result.stdoutBytes, expected);
+    EXPECT_EQ(result.ending, checkCase.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, ReadmeDownloadCheck,
+                         testing::Values(ChecksumCase{"as_released", true, false, "exit 0"},
+                                         ChecksumCase{"one_changed", true, true, "exit 1"},
+                                         ChecksumCase{"none_there", false, false, "exit 1"}),
+                         [](const auto& info) { return info.param.name; });
 
 std::string ControlField(const std::string& deb, const std::string& field)
 {

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 
 install_missing "${release_packages[@]}" libgtest-dev qemu-user qemu-system-x86 valgrind hyperfine clang-tidy \
-    cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse
+    cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse ansible-core
 
 bash tools/release.sh
 

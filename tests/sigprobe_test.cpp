@@ -5,7 +5,6 @@
 #include <cpuid.h>
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -388,81 +387,5 @@ TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProce
 
 INSTANTIATE_TEST_SUITE_P(UnemulatedTargets, ShippedWithoutEmulator, testing::ValuesIn(UnemulatedTargets()),
                          [](const auto& info) { return TargetName(info.param); });
-
-// ---------------------------------------------------------------------------------------
-// The README's cmd.exe snippet, as a Windows user pastes it, branches on the verdict.
-
-// The first block of LANGUAGE under the README's heading "## SECTION", or "".
-std::string ReadmeSnippet(const std::string& section, const std::string& language)
-{
-    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
-    const std::size_t heading = readme.find("\n## " + section + "\n");
-    const std::size_t nextHeading = readme.find("\n## ", heading + 1);
-    const std::string opening = "\n```" + language + "\n";
-    const std::size_t begin = readme.find(opening, heading);
-    const std::size_t end = readme.find("\n```\n", begin + 1);
-    if (heading == std::string::npos || begin == std::string::npos || end == std::string::npos || begin > nextHeading) {
-        return "";
-    }
-    return readme.substr(begin + opening.size(), end + 1 - begin - opening.size());
-}
-
-TEST(ReadmeSnippet, IsTheCmdBlockUnderOnWindows)
-{
-    // Runs on every machine, Wine or not: the block the Wine test runs is the one people read.
-    const std::string snippet = ReadmeSnippet("On Windows", "bat");
-    EXPECT_EQ(snippet.substr(0, snippet.find('\n') + 1), "sigprobe.exe >NUL\n") << snippet;
-    EXPECT_EQ(ReadmeSnippet("On Windows", "cobol"), "");
-    EXPECT_EQ(ReadmeSnippet("No such heading", "bat"), "");
-}
-
-struct SnippetCase {
-    std::string name;
-    std::string readings;
-    std::string branchOutput;
-    // echo leaves ERRORLEVEL alone, so cmd ends with the program's status.
-    std::string ending;
-};
-
-void PrintTo(const SnippetCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
-
-const std::vector<SnippetCase> SnippetCases = {
-    {"expected_processor", "60F81,60F81", "expected processor\r\n", "exit 1"},
-    {"other_processor", "60F91,60F91", "some other processor\r\n", "exit 0"},
-};
-
-class WindowsCmdSnippet : public testing::TestWithParam<std::tuple<Target, SnippetCase>> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsCmdSnippet);
-
-TEST_P(WindowsCmdSnippet, TakesTheBranchOfTheVerdict)
-{
-    const auto& [target, snippetCase] = GetParam();
-    ASSERT_EQ(FakeProgramProblem(target), "");
-    const std::string snippet = ReadmeSnippet("On Windows", "bat");
-    ASSERT_NE(snippet, "") << "README.md has no bat block under \"## On Windows\"";
-
-    // The snippet in a batch file beside an exe of the program's name: the program's own main
-    // fed the chosen readings.
-    const ScratchFolder folder;
-    std::ofstream(folder.path() + "/verdict.bat", std::ios::binary) << WithLineEnd(snippet, "\r\n");
-    ASSERT_EQ(RunChild({"cp", FakeProgram(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
-    // /q: the batch file's commands are not echoed, so the output is what the branch printed.
-    const ChildResult result = RunChild(Concat(
-        Concat({"sh", "-c", "cd \"$0\" && exec \"$@\"", folder.path(), "env", "SIGPROBE_FAKE_READINGS=" + snippetCase.readings},
-               Launcher(target)),
-        {"cmd", "/q", "/c", "verdict.bat"}));
-    EXPECT_EQ(result.stdoutBytes, snippetCase.branchOutput);
-    EXPECT_EQ(result.ending, snippetCase.ending);
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsCmdSnippet,
-                         testing::Combine(testing::ValuesIn(RunnableTargets(RunsUnderWine)),
-                                          testing::ValuesIn(SnippetCases)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
 
 } // namespace

@@ -255,6 +255,19 @@ inline std::vector<std::string> OnChosenProcessor(const Target& target, unsigned
     return OnProcessor(target, ProcessorProperties(family, model, stepping), arguments);
 }
 
+// How Windows commands are started under Wine on a processor with these properties, for the
+// real exe and whatever runs it (cmd, a batch file): where Wine's i386 programs go through
+// qemu-i386, QEMU_CPU chooses its processor for all of them. Where the kernel runs them
+// itself they see this machine's processor, and there is no such way: none.
+inline std::optional<std::vector<std::string>> WindowsOnProcessor(const Target& target,
+                                                                  const std::string& cpuProperties)
+{
+    if (KernelRunsI386().native) {
+        return std::nullopt;
+    }
+    return Concat({"env", "QEMU_CPU=" + CpuModel(target) + cpuProperties}, Launcher(target));
+}
+
 inline std::vector<std::string> OnMatchingProcessor(const Target& target, const std::vector<std::string>& arguments = {})
 {
     return OnChosenProcessor(target, 15, 104, 1, arguments);

@@ -1,0 +1,35 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_README_BLOCKS_H
+#define SIGPROBE_TESTS_README_BLOCKS_H
+
+// The README's code blocks, as people copy them: the tests run these, and compare the
+// documents made from the README with them.
+
+#include <string>
+
+#include "build_tree.h"
+
+// The first block of LANGUAGE under the README's heading "## SECTION", each line ending in a
+// line feed, or "" where there is none.
+inline std::string ReadmeBlock(const std::string& section, const std::string& language)
+{
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    const std::size_t heading = readme.find("\n## " + section + "\n");
+    if (heading == std::string::npos) {
+        return "";
+    }
+    const std::size_t nextHeading = readme.find("\n## ", heading + 1);
+    const std::string opening = "\n```" + language + "\n";
+    const std::size_t begin = readme.find(opening, heading);
+    if (begin == std::string::npos || begin > nextHeading) {
+        return "";
+    }
+    const std::size_t end = readme.find("\n```\n", begin + opening.size() - 1);
+    if (end == std::string::npos || end > nextHeading) {
+        return "";
+    }
+    return readme.substr(begin + opening.size(), end + 1 - begin - opening.size());
+}
+
+#endif

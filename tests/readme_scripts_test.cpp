@@ -1,0 +1,470 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// The README's scripts, taken from it as people copy them, run against the real program on
+// the expected processor, on a neighbour, and with the program missing: each case takes its
+// own branch, and an error is never taken for a verdict. Also the Windows double-click script.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "child_process.h"
+#include "readme_blocks.h"
+#include "targets.h"
+
+namespace {
+
+struct ScriptRun {
+    ChildResult result;
+    std::string stderrBytes;
+};
+
+// Runs the command in the folder with the given standard input, keeping its standard error.
+ScriptRun RunInFolder(const std::string& folder, const std::vector<std::string>& command,
+                      const std::string& input = "")
+{
+    const std::string errors = folder + "/stderr";
+    ScriptRun run;
+    run.result = RunChild(Concat({"sh", "-c", "cd \"$0\" || exit 99; printf %s \"$1\" | { e=$2; shift 2; exec \"$@\" 2>\"$e\"; }",
+                                  folder, input, errors},
+                                 command));
+    run.stderrBytes = FileText(errors);
+    return run;
+}
+
+// The last line of a text, without its line end.
+std::string LastLine(const std::string& text)
+{
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) {
+        trimmed.pop_back();
+    }
+    return trimmed.substr(trimmed.rfind('\n') == std::string::npos ? 0 : trimmed.rfind('\n') + 1);
+}
+
+TEST(ReadmeBlocks, AreTheBlocksPeopleRead)
+{
+    // Runs on every machine: the blocks the other tests run are the ones the README shows.
+    EXPECT_EQ(ReadmeBlock("Use in scripts", "sh").substr(0, 9), "status=0\n");
+    EXPECT_EQ(ReadmeBlock("Use in scripts", "bat").substr(0, 18), "sigprobe.exe >NUL\n");
+    EXPECT_EQ(ReadmeBlock("What it prints", "sh"), "sigprobe | awk '/quarne/ { print $2 }'\n");
+    // The example is the report on the expected processor, shown with a last line feed.
+    EXPECT_EQ(ReadmeBlock("What it prints", "text"), ExpectedReport("60F81", "\n") + "\n");
+    EXPECT_EQ(ReadmeBlock("Use in scripts", "cobol"), "");
+    EXPECT_EQ(ReadmeBlock("No such heading", "sh"), "");
+    EXPECT_EQ(LastLine("a\r\nb c\r\n"), "b c");
+    EXPECT_EQ(LastLine("one"), "one");
+}
+
+// The README names the CMake the build requires: the version that the build and its presets
+// ask for, so that a change to one of them fails here until the README follows.
+TEST(ReadmeBuilding, NamesTheCMakeTheBuildRequires)
+{
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    const std::string building = readme.substr(std::min(readme.find("\n## Building\n"), readme.size()));
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(building, named, std::regex("CMake ([0-9]+)\\.([0-9]+) or later"))) << building;
+    std::smatch required;
+    const std::string lists = FileText(SIGPROBE_SOURCE_DIR "/CMakeLists.txt");
+    ASSERT_TRUE(std::regex_search(lists, required, std::regex("\ncmake_minimum_required\\(VERSION ([0-9]+)\\.([0-9]+)\\)")));
+    EXPECT_EQ(named[1].str() + "." + named[2].str(), required[1].str() + "." + required[2].str());
+    std::smatch presets;
+    const std::string presetsText = FileText(SIGPROBE_SOURCE_DIR "/CMakePresets.json");
+    ASSERT_TRUE(std::regex_search(presetsText, presets,
+                                  std::regex("\"cmakeMinimumRequired\": \\{\\s*\"major\": ([0-9]+),\\s*\"minor\": ([0-9]+),")))
+        << presetsText;
+    EXPECT_EQ(named[1].str() + "." + named[2].str(), presets[1].str() + "." + presets[2].str());
+    // make builds the presets: the README names it among what building needs.
+    EXPECT_NE(building.find("apt-get install cmake make g++"), std::string::npos) << building;
+}
+
+struct ProgramCase {
+    std::string name;
+    // The emulated processor the program runs on; none where it is not there at all.
+    std::optional<std::tuple<unsigned, unsigned, unsigned>> processor;
+};
+
+const ProgramCase ExpectedProcessor{"expected_processor", std::make_tuple(15U, 104U, 1U)};
+const ProgramCase Neighbour{"model_105", std::make_tuple(15U, 105U, 1U)};
+const ProgramCase Missing{"missing", std::nullopt};
+
+std::string Properties(const ProgramCase& program)
+{
+    const auto [family, model, stepping] = *program.processor;
+    return ProcessorProperties(family, model, stepping);
+}
+
+// The host's build, through which the Linux scripts meet the program; none where
+// SIGPROBE_TEST_TARGETS leaves it out.
+std::optional<Target> HostBuild()
+{
+    return FirstTarget([](const Target& target) { return target.host; });
+}
+
+constexpr const char* NoHostBuild = "the host's build is not among the targets this driver checks";
+
+// A folder bin/ in the folder for PATH to find `sigprobe` in: the host's real program on the
+// case's emulated processor, or nothing.
+std::string ProgramFolder(const std::string& folder, const Target& host, const ProgramCase& program)
+{
+    const std::string bin = folder + "/bin";
+    RunChild({"mkdir", "-p", bin});
+    if (program.processor) {
+        std::string script = "#!/bin/sh\nexec";
+        for (const std::string& argument : OnProcessor(host, Properties(program))) {
+            script += " '" + argument + "'";
+        }
+        script += " \"$@\"\n";
+        std::ofstream(bin + "/sigprobe") << script;
+        RunChild({"chmod", "+x", bin + "/sigprobe"});
+    }
+    return bin;
+}
+
+// PATH with the case's program folder first, after checking that nothing else on it is called
+// sigprobe: an installed one would stand in for the missing one.
+std::string PathWith(const std::string& bin)
+{
+    const char* inherited = std::getenv("PATH");
+    const std::string path = bin + ":" + (inherited != nullptr ? inherited : "/usr/bin:/bin");
+    const ChildResult found = RunChild({"env", "PATH=" + path, "sh", "-c", "command -v sigprobe || true"});
+    const std::string expected = Exists(bin + "/sigprobe") ? bin + "/sigprobe\n" : "";
+    if (found.stdoutBytes != expected) {
+        throw std::runtime_error("PATH finds another sigprobe: " + found.stdoutBytes);
+    }
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------
+// The sh script, under sh and under bash -e: three branches, and the script goes on after a
+// verdict and stops with a message on an error.
+
+struct ShellCase {
+    std::string name;
+    std::vector<std::string> shell;
+};
+
+void PrintTo(const ShellCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+const std::vector<ShellCase> Shells = {
+    {"sh", {"sh"}},
+    {"sh_e", {"sh", "-e"}},
+    {"bash_e", {"bash", "-e"}},
+};
+
+struct ShScriptCase {
+    ProgramCase program;
+    std::string stdoutBytes;
+    std::string lastErrorLine;
+    std::string ending;
+};
+
+void PrintTo(const ShScriptCase& testCase, std::ostream* out)
+{
+    *out << testCase.program.name;
+}
+
+const std::vector<ShScriptCase> ShScriptCases = {
+    {ExpectedProcessor, "expected processor\nthe script went on\n", "", "exit 0"},
+    {Neighbour, "some other processor\nthe script went on\n", "", "exit 0"},
+    {Missing, "", "sigprobe did not run (status 127)", "exit 2"},
+};
+
+class ReadmeShScript : public testing::TestWithParam<std::tuple<ShellCase, ShScriptCase>> {};
+
+TEST_P(ReadmeShScript, TakesItsOwnBranchForEachCase)
+{
+    const auto& [shell, scriptCase] = GetParam();
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(ProgramProblem(*host), "");
+    const std::string script = ReadmeBlock("Use in scripts", "sh");
+    ASSERT_NE(script, "") << "README.md has no sh block under \"## Use in scripts\"";
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/verdict.sh") << script << "echo \"the script went on\"\n";
+    const std::string path = PathWith(ProgramFolder(folder.path(), *host, scriptCase.program));
+
+    const ScriptRun run = RunInFolder(folder.path(), Concat(Concat({"env", "PATH=" + path}, shell.shell), {"verdict.sh"}));
+    EXPECT_EQ(run.result.stdoutBytes, scriptCase.stdoutBytes);
+    EXPECT_EQ(LastLine(run.stderrBytes), scriptCase.lastErrorLine) << run.stderrBytes;
+    EXPECT_EQ(run.result.ending, scriptCase.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ReadmeShScript,
+                         testing::Combine(testing::ValuesIn(Shells), testing::ValuesIn(ShScriptCases)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).program.name;
+                         });
+
+// The value one-liner prints the value and nothing else.
+struct ValueCase {
+    ProgramCase program;
+    std::string stdoutBytes;
+};
+
+void PrintTo(const ValueCase& testCase, std::ostream* out)
+{
+    *out << testCase.program.name;
+}
+
+class ReadmeValueOneLiner : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ReadmeValueOneLiner, PrintsTheValue)
+{
+    const ValueCase& valueCase = GetParam();
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(ProgramProblem(*host), "");
+    const std::string oneLiner = ReadmeBlock("What it prints", "sh");
+    ASSERT_NE(oneLiner, "") << "README.md has no sh block under \"## What it prints\"";
+    const ScratchFolder folder;
+    const std::string path = PathWith(ProgramFolder(folder.path(), *host, valueCase.program));
+    const ScriptRun run = RunInFolder(folder.path(), {"env", "PATH=" + path, "sh", "-c", oneLiner});
+    EXPECT_EQ(run.result.stdoutBytes, valueCase.stdoutBytes);
+    EXPECT_EQ(run.stderrBytes, "");
+    EXPECT_EQ(run.result.ending, "exit 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, ReadmeValueOneLiner,
+                         testing::Values(ValueCase{ExpectedProcessor, "60F81\n"}, ValueCase{Neighbour, "60F91\n"}),
+                         [](const auto& info) { return info.param.program.name; });
+
+// ---------------------------------------------------------------------------------------
+// The Ansible tasks, run by ansible-playbook against this machine: the registered status and
+// the value come out right, the task is neither failed nor changed on a verdict, and it fails
+// when the program is missing.
+
+// The counts of the play recap for localhost, or what was there instead.
+std::string PlayRecap(const std::string& output)
+{
+    const std::regex recap("\nlocalhost +: ok=([0-9]+) +changed=([0-9]+) +unreachable=([0-9]+) +failed=([0-9]+) ");
+    std::smatch match;
+    if (!std::regex_search(output, match, recap)) {
+        return "no play recap for localhost in: " + output;
+    }
+    return "ok=" + match[1].str() + " changed=" + match[2].str() + " unreachable=" + match[3].str()
+           + " failed=" + match[4].str();
+}
+
+TEST(AnsibleRecapReader, ReadsTheCountsOrSaysWhatItFound)
+{
+    EXPECT_EQ(PlayRecap("PLAY RECAP ***\nlocalhost                  : ok=3    changed=0    unreachable=0    "
+                        "failed=0    skipped=0\n"),
+              "ok=3 changed=0 unreachable=0 failed=0");
+    EXPECT_EQ(PlayRecap("PLAY RECAP\nlocalhost: 3 ok\n"), "no play recap for localhost in: PLAY RECAP\nlocalhost: 3 ok\n");
+}
+
+struct AnsibleCase {
+    ProgramCase program;
+    // What the play's last task writes from the registered result and the facts set.
+    std::string report;
+    std::string recap;
+    std::string ending;
+};
+
+void PrintTo(const AnsibleCase& testCase, std::ostream* out)
+{
+    *out << testCase.program.name;
+}
+
+const std::vector<AnsibleCase> AnsibleCases = {
+    {ExpectedProcessor, "rc=1 failed=False changed=False expected=True value=60F81\n",
+     "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
+    {Neighbour, "rc=0 failed=False changed=False expected=False value=60F91\n", "ok=3 changed=0 unreachable=0 failed=0",
+     "exit 0"},
+    // The play stops at the failed task: nothing is reported.
+    {Missing, "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
+};
+
+class ReadmeAnsibleTasks : public testing::TestWithParam<AnsibleCase> {};
+
+TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
+{
+    const AnsibleCase& ansibleCase = GetParam();
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(ProgramProblem(*host), "");
+    const std::string tasks = ReadmeBlock("Use in scripts", "yaml");
+    ASSERT_NE(tasks, "") << "README.md has no yaml block under \"## Use in scripts\"";
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/readme-tasks.yml") << tasks;
+    std::ofstream(folder.path() + "/play.yml")
+        << "- hosts: localhost\n"
+           "  gather_facts: false\n"
+           "  tasks:\n"
+           "    - ansible.builtin.import_tasks: readme-tasks.yml\n"
+           "    - ansible.builtin.copy:\n"
+           "        dest: \"{{ playbook_dir }}/report\"\n"
+           "        content: \"rc={{ probe.rc }} failed={{ probe.failed }} changed={{ probe.changed }}"
+           " expected={{ expected_processor }} value={{ extended_signature }}\\n\"\n"
+           "      changed_when: false\n";
+    std::ofstream(folder.path() + "/ansible.cfg") << "";
+    const std::string path = PathWith(ProgramFolder(folder.path(), *host, ansibleCase.program));
+
+    // Ansible's own files stay in the scratch folder, and its settings are its defaults.
+    const ScriptRun run = RunInFolder(
+        folder.path(), {"env", "PATH=" + path, "HOME=" + folder.path(), "ANSIBLE_CONFIG=" + folder.path() + "/ansible.cfg",
+                        "ANSIBLE_NOCOLOR=1", "ansible-playbook", "-c", "local", "-i", "localhost,", "play.yml"});
+    EXPECT_EQ(FileText(folder.path() + "/report"), ansibleCase.report);
+    EXPECT_EQ(PlayRecap(run.result.stdoutBytes), ansibleCase.recap);
+    EXPECT_EQ(run.result.ending, ansibleCase.ending) << run.result.stdoutBytes << run.stderrBytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(AnsibleCases),
+                         [](const auto& info) { return info.param.program.name; });
+
+// ---------------------------------------------------------------------------------------
+// The cmd.exe script under Wine's cmd, in a batch file beside sigprobe.exe.
+
+std::vector<Target> WindowsTargets()
+{
+    return TargetsWhere([](const Target& target) { return SIGPROBE_RUNS_WINE && RunsUnderWine(target); });
+}
+
+// cmd's status when it cannot find a program; Wine ends with its low byte, as a Linux exit
+// status can hold no more.
+constexpr int CmdNotFoundStatus = 9009;
+const std::string CmdNotFoundEnding = "exit " + std::to_string(CmdNotFoundStatus % 256);
+
+struct CmdScriptCase {
+    std::string name;
+    // The real exe on this processor, the test double fed these readings, or no exe at all.
+    std::optional<ProgramCase> onProcessor;
+    std::string fakeReadings;
+    std::string stdoutBytes;
+    std::string lastErrorLine;
+    std::string ending;
+};
+
+void PrintTo(const CmdScriptCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+const std::vector<CmdScriptCase> CmdScriptCases = {
+    {"expected_processor", ExpectedProcessor, "", "expected processor\r\n", "", "exit 1"},
+    {"model_105", Neighbour, "", "some other processor\r\n", "", "exit 0"},
+    // The program's own main fed those readings, where Wine's processor cannot be chosen.
+    {"expected_reading", std::nullopt, "60F81,60F81", "expected processor\r\n", "", "exit 1"},
+    {"other_reading", std::nullopt, "60F91,60F91", "some other processor\r\n", "", "exit 0"},
+    {"missing", std::nullopt, "", "", "sigprobe did not run: status 9009", CmdNotFoundEnding},
+};
+
+class ReadmeCmdScript : public testing::TestWithParam<std::tuple<Target, CmdScriptCase>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeCmdScript);
+
+TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
+{
+    const auto& [target, scriptCase] = GetParam();
+    const std::string script = ReadmeBlock("Use in scripts", "bat");
+    ASSERT_NE(script, "") << "README.md has no bat block under \"## Use in scripts\"";
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/verdict.bat", std::ios::binary) << WithLineEnd(script, "\r\n");
+
+    std::vector<std::string> launcher = Launcher(target);
+    if (scriptCase.onProcessor) {
+        const std::optional<std::vector<std::string>> onProcessor
+            = WindowsOnProcessor(target, Properties(*scriptCase.onProcessor));
+        if (!onProcessor) {
+            GTEST_SKIP() << "Wine runs on this machine's own processor here, and no other can be chosen";
+        }
+        launcher = *onProcessor;
+        ASSERT_EQ(ProgramProblem(target), "");
+        ASSERT_EQ(RunChild({"cp", Program(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
+    } else if (!scriptCase.fakeReadings.empty()) {
+        ASSERT_EQ(FakeProgramProblem(target), "");
+        ASSERT_EQ(RunChild({"cp", FakeProgram(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
+        launcher = Concat({"env", "SIGPROBE_FAKE_READINGS=" + scriptCase.fakeReadings}, launcher);
+    }
+    // /q: the batch file's commands are not echoed, so the output is what the branch printed;
+    // echo leaves ERRORLEVEL alone, so cmd ends with the program's status.
+    const ScriptRun run = RunInFolder(folder.path(), Concat(launcher, {"cmd", "/q", "/c", "verdict.bat"}));
+    EXPECT_EQ(run.result.stdoutBytes, scriptCase.stdoutBytes);
+    EXPECT_EQ(LastLine(run.stderrBytes), scriptCase.lastErrorLine) << run.stderrBytes;
+    EXPECT_EQ(run.result.ending, scriptCase.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeCmdScript,
+                         testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(CmdScriptCases)),
+                         [](const auto& info) {
+                             return TestNameOf(std::get<0>(info.param).preset) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------------------
+// sigprobe-pause.cmd, double-clicked: the report, what the status means, and a wait for a key.
+// Explorer starts it with another working folder than its own, as here.
+
+struct PauseCase {
+    std::string name;
+    std::string fakeReadings; // empty: no sigprobe.exe beside the script
+    std::string stdoutBytes;
+};
+
+void PrintTo(const PauseCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+const std::string PauseEnd = "\r\nPress any key to close this window.\r\n";
+
+const std::vector<PauseCase> PauseCases = {
+    {"expected_processor", "60F81,60F81",
+     ExpectedReport("60F81", "\r\n") + "\r\n\r\nStatus 1: this is the expected processor.\r\n" + PauseEnd},
+    {"other_processor", "60F91,60F91",
+     ExpectedReport("60F91", "\r\n") + "\r\n\r\nStatus 0: this is some other processor.\r\n" + PauseEnd},
+    {"missing", "", "\r\n\r\nStatus 9009: sigprobe.exe did not run.\r\n" + PauseEnd},
+};
+
+class PauseScript : public testing::TestWithParam<std::tuple<Target, PauseCase>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PauseScript);
+
+TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
+{
+    const auto& [target, pauseCase] = GetParam();
+    const std::string pauseScript = Built(target.preset, "sigprobe-pause.cmd");
+    ASSERT_EQ(BuildProblem(pauseScript, "src/sigprobe-pause.cmd"), "");
+    const ScratchFolder folder;
+    const std::string unpacked = folder.path() + "/sigprobe folder";
+    ASSERT_EQ(RunChild({"mkdir", "-p", unpacked, folder.path() + "/elsewhere"}).ending, "exit 0");
+    ASSERT_EQ(RunChild({"cp", pauseScript, unpacked + "/"}).ending, "exit 0");
+    std::vector<std::string> launcher = Launcher(target);
+    if (!pauseCase.fakeReadings.empty()) {
+        ASSERT_EQ(FakeProgramProblem(target), "");
+        ASSERT_EQ(RunChild({"cp", FakeProgram(target), unpacked + "/sigprobe.exe"}).ending, "exit 0");
+        launcher = Concat({"env", "SIGPROBE_FAKE_READINGS=" + pauseCase.fakeReadings}, launcher);
+    }
+    // Wine's drive Z: is the Unix root.
+    std::string windowsPath = "Z:" + unpacked + "/sigprobe-pause.cmd";
+    for (char& c : windowsPath) {
+        c = c == '/' ? '\\' : c;
+    }
+    const ScriptRun run = RunInFolder(folder.path() + "/elsewhere", Concat(launcher, {"cmd", "/c", windowsPath}), "x");
+    EXPECT_EQ(run.result.stdoutBytes, pauseCase.stdoutBytes);
+    EXPECT_EQ(run.result.ending, "exit 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, PauseScript,
+                         testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(PauseCases)),
+                         [](const auto& info) {
+                             return TestNameOf(std::get<0>(info.param).preset) + "_" + std::get<1>(info.param).name;
+                         });
+
+} // namespace
