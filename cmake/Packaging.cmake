@@ -128,7 +128,8 @@ else()
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
-%define _build_id_links none")
+%define _build_id_links none
+%define __gpg_reserved_space 0")
 endif()
 
 # The release files this build makes, for the release's bill of materials.
