@@ -106,37 +106,38 @@ for file in $listing_second; do
 done
 
 sbom=sigprobe-$version.spdx.json
+# same FILE WHAT compares FILE of the two releases as prepared in $work/first-FILE and
+# $work/second-FILE.
+same() {
+    local file=$1 what=$2
+    if cmp -s "$work/first-$file" "$work/second-$file"; then
+        echo "$file: identical $what"
+    else
+        fail "$file differs between the two releases $what"
+        diff "$work/first-$file" "$work/second-$file" | head -n 10 || true
+    fi
+}
+
 for file in $listing_second; do
-    case $file in
-        *.rpm) ;;
-        SHA256SUMS | "$sbom")
-            # Each names the signed rpms by their own checksums, and the document's name space
-            # is made from all of them; the rest is compared as JSON where it is JSON.
-            sed "${unsigned_sums[@]}" "$first/dist/$file" >"$work/first-$file"
-            cp "$second/dist/$file" "$work/second-$file"
-            if [[ $file == "$sbom" ]]; then
-                for copy in "$work/first-$file" "$work/second-$file"; do
-                    jq -S 'del(.documentNamespace)' "$copy" >"$copy.normal" || fail "$copy is no JSON document"
-                    mv "$copy.normal" "$copy"
-                done
-            fi
-            if cmp -s "$work/first-$file" "$work/second-$file"; then
-                echo "$file: identical but for the signed rpms' checksums"
-            else
-                fail "$file differs between the two releases beyond the signed rpms' checksums"
-                diff "$work/first-$file" "$work/second-$file" | head -n 10 || true
-            fi
-            ;;
-        *)
-            if cmp -s "$first/dist/$file" "$second/dist/$file"; then
-                echo "$file: identical, $(stat -c %s "$first/dist/$file") bytes, $(sha256sum <"$first/dist/$file" | cut -d' ' -f1)"
-            else
-                fail "$file differs between the two releases"
-                cmp -l "$first/dist/$file" "$second/dist/$file" | head -n 5 || true
-            fi
-            ;;
-    esac
+    [[ $file == *.rpm || $file == SHA256SUMS || $file == "$sbom" ]] && continue
+    if cmp -s "$first/dist/$file" "$second/dist/$file"; then
+        echo "$file: identical, $(stat -c %s "$first/dist/$file") bytes, $(sha256sum <"$first/dist/$file" | cut -d' ' -f1)"
+    else
+        fail "$file differs between the two releases"
+        cmp -l "$first/dist/$file" "$second/dist/$file" | head -n 5 || true
+    fi
 done
+
+# The bill of materials names the signed rpms by their own checksums, and its name space is
+# made from all of them; SHA256SUMS names those and the bill's own.
+sed "${unsigned_sums[@]}" "$first/dist/$sbom" | jq -S 'del(.documentNamespace)' >"$work/first-$sbom" \
+    || fail "$first/dist/$sbom is no JSON document"
+jq -S 'del(.documentNamespace)' "$second/dist/$sbom" >"$work/second-$sbom" || fail "$second/dist/$sbom is no JSON document"
+same "$sbom" "but for the signed rpms' checksums and the name space"
+unsigned_sums+=(-e "s/$(sha256sum <"$first/dist/$sbom" | cut -d' ' -f1)/$(sha256sum <"$second/dist/$sbom" | cut -d' ' -f1)/g")
+sed "${unsigned_sums[@]}" "$first/dist/SHA256SUMS" >"$work/first-SHA256SUMS"
+cp "$second/dist/SHA256SUMS" "$work/second-SHA256SUMS"
+same SHA256SUMS "but for the checksums of the signed rpms and of the bill of materials"
 for dist in "$first/dist" "$second/dist"; do
     (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "$dist/SHA256SUMS does not match the files"
     listing=$(cd "$dist" && LC_ALL=C ls)

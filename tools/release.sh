@@ -85,10 +85,14 @@ echo "$SOURCE_DATE_EPOCH" >"$source_folder/SOURCE_DATE_EPOCH"
 tar -C "$trees/source" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --mode=u=rwX,go=rX -cf - "sigprobe-$version" | gzip -9n >"$staged/$source_archive"
 
-if [[ -n $signing_key ]]; then
+rpms=()
+while IFS= read -r -d '' rpm; do
+    rpms+=("$rpm")
+done < <(find "$staged" -name '*.rpm' -print0)
+if [[ -n $signing_key && ${#rpms[@]} -gt 0 ]]; then
     # rpm's own default names gpg2, which Debian does not have. A % in the key would be
     # expanded as a macro.
-    rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name ${signing_key//%/%%}" --addsign "$staged"/*.rpm
+    rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name ${signing_key//%/%%}" --addsign "${rpms[@]}"
 fi
 # The bill of materials and the sums describe the files as shipped, signatures included.
 bash tools/sbom.sh "$staged" "$source_archive" "${built[@]}"
