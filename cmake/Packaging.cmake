@@ -122,7 +122,9 @@ else()
     set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
         /usr/share/man /usr/share/man/man1 /usr/share/doc)
     # The same commit gives the same rpm: build time and file times from SOURCE_DATE_EPOCH,
-    # no build host name, no build-id links beyond the files the .deb holds.
+    # no build host name, no build-id links beyond the files the .deb holds. No space is set
+    # aside for a signature: rpmsign --delsign does not give back space a signature took from
+    # it, and without any it gives back the unsigned package byte for byte.
     set(CPACK_RPM_SPEC_MORE_DEFINE
         "%define packager ${SIGPROBE_CONTACT}
 %define _buildhost reproducible
