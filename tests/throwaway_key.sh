@@ -4,13 +4,15 @@
 # run, in a GnuPG home of its own that goes again, with whatever GnuPG started for it, so that
 # nothing of it is left in anybody's keyring.
 
-# throwaway_key HOME puts into the empty folder HOME, as a GnuPG home, one new key that signs,
-# has no passphrase and expires the next day, and prints the key's fingerprint.
+# throwaway_key HOME puts into the empty folder HOME, as a GnuPG home, one new key that signs
+# and has no passphrase, and prints the key's fingerprint. The key does not expire: its secret
+# half is gone with HOME, and the release tests check the signatures with its public half for
+# as long as the release is there.
 throwaway_key() {
     local home=$1 fingerprint
     chmod 700 "$home"
     GNUPGHOME=$home gpg --batch --quiet --passphrase '' \
-        --quick-generate-key 'sigprobe test signing key <test@example.invalid>' ed25519 sign 1d
+        --quick-generate-key 'sigprobe test signing key <test@example.invalid>' ed25519 sign never
     fingerprint=$(GNUPGHOME=$home gpg --batch --with-colons --list-secret-keys 2>/dev/null \
         | awk -F: '$1 == "fpr" { print $10; exit }')
     [[ -n $fingerprint ]] || { echo "throwaway_key: gpg made no key in $home" >&2; return 1; }
