@@ -90,8 +90,8 @@ while IFS= read -r -d '' rpm; do
     rpms+=("$rpm")
 done < <(find "$staged" -name '*.rpm' -print0)
 if [[ -n $signing_key && ${#rpms[@]} -gt 0 ]]; then
-    # rpm's own default names gpg2, which Debian does not have. A % in the key would be
-    # expanded as a macro.
+    # rpm 4.18 (Debian 12) calls gpg2 by default, which Debian does not have; rpm 4.20
+    # (Debian 13) calls gpg. A % in the key would be expanded as a macro.
     rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name ${signing_key//%/%%}" --addsign "${rpms[@]}"
 fi
 # The bill of materials and the sums describe the files as shipped, signatures included.
