@@ -132,13 +132,16 @@ else()
     set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
         /usr/share/man /usr/share/man/man1 /usr/share/doc)
     # The same commit gives the same rpm: build time and file times from SOURCE_DATE_EPOCH,
-    # no build host name, no build-id links beyond the files the .deb holds.
+    # no build host name, no build-id links beyond the files the .deb holds. No space is set
+    # aside for a signature: rpmsign --delsign does not give back space a signature took from
+    # it, and without any it gives back the unsigned package byte for byte.
     set(CPACK_RPM_SPEC_MORE_DEFINE
         "%define packager ${SIGPROBE_CONTACT}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
-%define _build_id_links none")
+%define _build_id_links none
+%define __gpg_reserved_space 0")
 endif()
 
 # The release files this build makes, for the release's bill of materials.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -525,6 +527,145 @@ TEST_P(RpmPackage, RunsOnceUnpacked)
     ExpectUnpackedProgramRuns(target, unpacked.path() + "/usr/bin/sigprobe");
 }
 
+// ---------------------------------------------------------------------------------------
+// The release's signatures, checked with the public key of the key that made them, as a user
+// who has that key checks them.
+
+// The public key of the key the release was signed with, as the release command leaves it.
+std::string SigningKey()
+{
+    return SIGPROBE_SOURCE_DIR "/build/release/signing-key.asc";
+}
+
+// "" when the release in dist/ is signed and no older than its sources; else why not.
+std::string SigningProblem()
+{
+    if (!Exists(SigningKey())) {
+        return "the release in dist/ is unsigned: release with SIGPROBE_SIGNING_KEY set, as the test command does";
+    }
+    return ReleaseProblem("SHA256SUMS.asc");
+}
+
+// A GnuPG home, an rpm database and a home folder whose rpm macros name that database, all of
+// a test's own, removed with whatever GnuPG started for them when the test ends.
+class Keyring {
+public:
+    Keyring()
+    {
+        std::filesystem::create_directory(gnupgHome());
+        std::filesystem::permissions(gnupgHome(), std::filesystem::perms::owner_all);
+        std::filesystem::create_directory(home());
+        std::ofstream(home() + "/.rpmmacros") << "%_dbpath " << folder_.path() << "/rpmdb\n";
+    }
+    ~Keyring() { RunChild({"env", "GNUPGHOME=" + gnupgHome(), "gpgconf", "--kill", "all"}); }
+    Keyring(const Keyring&) = delete;
+    Keyring& operator=(const Keyring&) = delete;
+
+    std::string gnupgHome() const { return folder_.path() + "/gnupg"; }
+    std::string home() const { return folder_.path() + "/home"; }
+
+    std::vector<std::string> Gpg(const std::vector<std::string>& arguments) const
+    {
+        return Concat({"env", "GNUPGHOME=" + gnupgHome(), "gpg", "--batch"}, arguments);
+    }
+
+    // rpm, and any tool that runs it, with this database.
+    std::vector<std::string> WithRpmDatabase(const std::vector<std::string>& command) const
+    {
+        return Concat({"env", "HOME=" + home()}, command);
+    }
+
+private:
+    ScratchFolder folder_;
+};
+
+// The fingerprint of the one key in an armoured key file, or "unreadable: OUTPUT".
+std::string Fingerprint(const std::string& keyFile)
+{
+    const Keyring keyring;
+    const ChildResult shown = RunChild(keyring.Gpg({"--with-colons", "--import-options", "show-only", "--import", keyFile}));
+    std::smatch fingerprint;
+    if (shown.ending != "exit 0"
+        || !std::regex_search(shown.stdoutBytes, fingerprint, std::regex("(^|\n)fpr:::::::::([0-9A-F]{40}):\n"))) {
+        return "unreadable: " + shown.stdoutBytes;
+    }
+    return fingerprint[2].str();
+}
+
+// What gpg --status-fd says of a signature: the verdict with the key's long id, and for a good
+// one the signing key's fingerprint, e.g. "GOODSIG 6F746264BF0A746B VALIDSIG 7BD8...746B";
+// "unreadable: OUTPUT" where it says none of that.
+std::string SignatureVerdict(const std::string& status)
+{
+    std::string verdict;
+    const std::regex line("(^|\n)\\[GNUPG:\\] (GOODSIG|BADSIG|ERRSIG|EXPSIG|EXPKEYSIG|REVKEYSIG|VALIDSIG) ([0-9A-F]+)");
+    for (auto it = std::sregex_iterator(status.begin(), status.end(), line); it != std::sregex_iterator(); ++it) {
+        verdict += (verdict.empty() ? "" : " ") + (*it)[2].str() + " " + (*it)[3].str();
+    }
+    return verdict.empty() ? "unreadable: " + status : verdict;
+}
+
+TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
+{
+    EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 6F746264BF0A746B sigprobe test\n"
+                               "[GNUPG:] VALIDSIG 7BD8BAA11BB27C41A1B97F936F746264BF0A746B 2026-12-14 1797\n"
+                               "[GNUPG:] TRUST_UNDEFINED 0 pgp\n"),
+              "GOODSIG 6F746264BF0A746B VALIDSIG 7BD8BAA11BB27C41A1B97F936F746264BF0A746B");
+    EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 6F746264BF0A746B sigprobe test\n"),
+              "BADSIG 6F746264BF0A746B");
+    EXPECT_EQ(SignatureVerdict("gpg: no valid OpenPGP data found.\n"), "unreadable: gpg: no valid OpenPGP data found.\n");
+}
+
+TEST(SignedRelease, SumsVerifyWithTheReleaseKeyAndFailWhenAByteChanges)
+{
+    ASSERT_EQ(SigningProblem(), "");
+    const std::string signature = Released("SHA256SUMS.asc");
+    EXPECT_EQ(FileText(signature).substr(0, 30), "-----BEGIN PGP SIGNATURE-----\n");
+    const std::string fingerprint = Fingerprint(SigningKey());
+    const std::string longId = fingerprint.substr(fingerprint.size() - 16);
+    const Keyring keyring;
+    ASSERT_EQ(RunChild(keyring.Gpg({"--quiet", "--import", SigningKey()})).ending, "exit 0");
+
+    const std::string sums = FileText(Released("SHA256SUMS"));
+    ASSERT_FALSE(sums.empty());
+    std::string flipped = sums;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 1);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string verdict;
+        std::string ending;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"as released", sums, "GOODSIG " + longId + " VALIDSIG " + fingerprint, "exit 0"},
+             {"one bit of one byte changed", flipped, "BADSIG " + longId, "exit 1"},
+             {"the last line feed dropped", sums.substr(0, sums.size() - 1), "BADSIG " + longId, "exit 1"},
+             {"a line added", sums + sums.substr(0, sums.find('\n') + 1), "BADSIG " + longId, "exit 1"},
+         }) {
+        const std::string copy = keyring.home() + "/SHA256SUMS";
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << c.text;
+        const ChildResult verify = RunChild(keyring.Gpg({"--status-fd", "1", "--verify", signature, copy}));
+        EXPECT_EQ(SignatureVerdict(verify.stdoutBytes), c.verdict) << c.name;
+        EXPECT_EQ(verify.ending, c.ending) << c.name;
+    }
+}
+
+TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
+{
+    const std::string rpm = Released(GetParam().names.rpm);
+    ASSERT_EQ(ReleaseProblem(GetParam().names.rpm), "");
+    ASSERT_EQ(SigningProblem(), "");
+    const Keyring keyring;
+    // Without the key rpm cannot vouch for the signature; with it, it does.
+    const ChildResult unknown = RunChild(keyring.WithRpmDatabase({"rpm", "-K", rpm}));
+    EXPECT_EQ(unknown.stdoutBytes, rpm + ": digests SIGNATURES NOT OK\n");
+    EXPECT_EQ(unknown.ending, "exit 1");
+    ASSERT_EQ(RunChild(keyring.WithRpmDatabase({"rpm", "--import", SigningKey()})).ending, "exit 0");
+    const ChildResult known = RunChild(keyring.WithRpmDatabase({"rpm", "-K", rpm}));
+    EXPECT_EQ(known.stdoutBytes, rpm + ": digests signatures OK\n");
+    EXPECT_EQ(known.ending, "exit 0");
+}
+
 // The error count of rpmlint's closing line, or "unreadable: OUTPUT" where there is none.
 std::string RpmlintErrors(const std::string& output)
 {
@@ -552,7 +693,12 @@ TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 {
     const std::string rpm = Released(GetParam().names.rpm);
     ASSERT_EQ(ReleaseProblem(GetParam().names.rpm), "");
-    const ChildResult rpmlint = RunChild({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm});
+    ASSERT_EQ(SigningProblem(), "");
+    // rpmlint checks the signature with rpm's database: one that holds the release key.
+    const Keyring keyring;
+    ASSERT_EQ(RunChild(keyring.WithRpmDatabase({"rpm", "--import", SigningKey()})).ending, "exit 0");
+    const ChildResult rpmlint
+        = RunChild(keyring.WithRpmDatabase({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm}));
     EXPECT_EQ(RpmlintErrors(rpmlint.stdoutBytes), "0") << rpmlint.stdoutBytes;
     EXPECT_EQ(rpmlint.ending, "exit 0") << rpmlint.stdoutBytes;
 }
@@ -770,7 +916,7 @@ std::vector<std::string> SbomProblems(const std::string& sbom, const std::string
     }
     std::stringstream listing(Shell("ls \"$0\"", dist));
     for (std::string file; std::getline(listing, file);) {
-        if (file != "SHA256SUMS" && file != SbomName() && named.count(file) == 0) {
+        if (file != "SHA256SUMS" && file != "SHA256SUMS.asc" && file != SbomName() && named.count(file) == 0) {
             problems.push_back(file + ": not in the document");
         }
     }
@@ -840,6 +986,173 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(actual, expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// The source archive: what every built file is made from.
+
+std::string SourceFolder()
+{
+    return "sigprobe-" SIGPROBE_VERSION;
+}
+
+std::string SourceArchiveName()
+{
+    return SourceFolder() + ".tar.gz";
+}
+
+// Where tar --sort=name puts an entry: folder by folder, each name before what it holds.
+std::vector<std::string> PathComponents(const std::string& path)
+{
+    std::vector<std::string> components;
+    std::stringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');) {
+        components.push_back(part);
+    }
+    return components;
+}
+
+// The entries of a tar listing (tar -tv --numeric-owner) as "MODE UID/GID NAME" in archive
+// order, and the time of each in TIMES; one entry "unreadable: LINE" for a line it cannot read.
+std::vector<std::string> ArchiveEntries(const std::string& listing, std::set<std::string>& times)
+{
+    std::vector<std::string> entries;
+    const std::regex entry("([-d][-rwx]{9}) ([0-9]+/[0-9]+) +[0-9]+ ([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}(:[0-9]{2})?) (.+)");
+    std::stringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch fields;
+        if (!std::regex_match(line, fields, entry)) {
+            return {"unreadable: " + line};
+        }
+        entries.push_back(fields[1].str() + " " + fields[2].str() + " " + fields[5].str());
+        times.insert(fields[3].str());
+    }
+    return entries;
+}
+
+TEST(SourceArchiveReader, ReadsTarListingsAndFailsOnOthers)
+{
+    std::set<std::string> times;
+    EXPECT_EQ(ArchiveEntries("drwxr-xr-x 0/0               0 2026-12-14 00:00:52 sigprobe-1.0.0/\n"
+                             "-rwxr-xr-x 1000/100       220 2026-12-13 12:00:00 sigprobe-1.0.0/.ci/run\n",
+                             times),
+              (std::vector<std::string>{"drwxr-xr-x 0/0 sigprobe-1.0.0/", "-rwxr-xr-x 1000/100 sigprobe-1.0.0/.ci/run"}));
+    EXPECT_EQ(times, (std::set<std::string>{"2026-12-14 00:00:52", "2026-12-13 12:00:00"}));
+    EXPECT_EQ(ArchiveEntries("-rw-r--r-- root/root 220 2026-12-13 12:00 a\n", times),
+              std::vector<std::string>{"unreadable: -rw-r--r-- root/root 220 2026-12-13 12:00 a"});
+    EXPECT_EQ(PathComponents("a/b-c/"), (std::vector<std::string>{"a", "b-c"}));
+    EXPECT_LT(PathComponents("a/x"), PathComponents("a-b"));
+}
+
+TEST(SourceArchive, HoldsTheTrackedFilesUnderOneFolderWithFixedOwnersModesTimesAndOrder)
+{
+    ASSERT_EQ(ReleaseProblem(SourceArchiveName()), "");
+    const std::string archive = Released(SourceArchiveName());
+
+    // What git tracks, as git has its modes, and the release time the archive carries.
+    const ChildResult tracked = RunChild({"git", "-C", SIGPROBE_SOURCE_DIR, "ls-files", "--stage"});
+    ASSERT_EQ(tracked.ending, "exit 0");
+    std::map<std::vector<std::string>, std::string> expected;
+    const auto add = [&](const std::string& path, const std::string& mode) {
+        expected[PathComponents(path)] = mode + " 0/0 " + path;
+    };
+    add(SourceFolder() + "/", "drwxr-xr-x");
+    add(SourceFolder() + "/SOURCE_DATE_EPOCH", "-rw-r--r--");
+    std::stringstream rows(tracked.stdoutBytes);
+    for (std::string row; std::getline(rows, row);) {
+        const std::string path = SourceFolder() + "/" + row.substr(row.find('\t') + 1);
+        ASSERT_TRUE(row.rfind("100644 ", 0) == 0 || row.rfind("100755 ", 0) == 0) << row;
+        add(path, row.rfind("100755 ", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--");
+        for (std::size_t slash = path.find('/', SourceFolder().size() + 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            add(path.substr(0, slash + 1), "drwxr-xr-x");
+        }
+    }
+    std::vector<std::string> inOrder;
+    for (const auto& [components, entry] : expected) {
+        inOrder.push_back(entry);
+    }
+
+    const ChildResult listing = RunChild({"env", "TZ=UTC", "tar", "-tvzf", archive, "--full-time", "--numeric-owner"});
+    ASSERT_EQ(listing.ending, "exit 0");
+    std::set<std::string> times;
+    EXPECT_EQ(ArchiveEntries(listing.stdoutBytes, times), inOrder);
+
+    const ChildResult epoch = RunChild({"tar", "-xOzf", archive, SourceFolder() + "/SOURCE_DATE_EPOCH"});
+    ASSERT_EQ(epoch.ending, "exit 0");
+    const std::time_t releaseTime = std::stol(epoch.stdoutBytes);
+    std::tm utc{};
+    gmtime_r(&releaseTime, &utc);
+    char releaseDate[32];
+    ASSERT_NE(std::strftime(releaseDate, sizeof releaseDate, "%Y-%m-%d %H:%M:%S", &utc), 0U);
+    EXPECT_EQ(times, std::set<std::string>{releaseDate});
+    EXPECT_EQ(epoch.stdoutBytes, std::to_string(releaseTime) + "\n");
+}
+
+TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
+{
+    ASSERT_EQ(ReleaseProblem(SbomName()), "");
+    const ChildResult generated = RunChild(
+        {"jq", "-r",
+         "(.packages | map({(.SPDXID): .}) | add) as $by | .relationships[] | select(.relationshipType == "
+         "\"GENERATED_FROM\") | [$by[.spdxElementId].packageFileName, $by[.relatedSpdxElement].packageFileName, "
+         "$by[.relatedSpdxElement].primaryPackagePurpose] | @tsv",
+         Released(SbomName())});
+    ASSERT_EQ(generated.ending, "exit 0");
+    std::vector<std::string> expected;
+    for (const Target& target : AllTargets()) {
+        for (const std::string& file : {target.names.archive, target.names.deb, target.names.rpm}) {
+            if (!file.empty()) {
+                expected.push_back(file + "\t" + SourceArchiveName() + "\tSOURCE");
+            }
+        }
+    }
+    std::vector<std::string> actual;
+    std::stringstream rows(generated.stdoutBytes);
+    for (std::string row; std::getline(rows, row);) {
+        actual.push_back(row);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    EXPECT_EQ(actual, expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// The release command given a key it cannot sign with: one line that names the key, before
+// anything is built, and no dist/.
+
+TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
+{
+    // The release command alone: were it to go on past the key, it would fail on another line.
+    const ScratchFolder tree;
+    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", tree.path() + "/tools", std::filesystem::copy_options::recursive);
+    const Keyring keyring;
+    const auto newKey = [&](const std::vector<std::string>& options, const std::string& user) {
+        EXPECT_EQ(RunChild(keyring.Gpg(Concat(Concat({"--quiet", "--passphrase", ""}, options),
+                                              {"--quick-generate-key", user, "ed25519", "sign", "1d"})))
+                      .ending,
+                  "exit 0");
+        const ChildResult exported = RunChild(keyring.Gpg({"--armor", "--export", user}));
+        std::ofstream(keyring.home() + "/key.asc", std::ios::trunc) << exported.stdoutBytes;
+        return Fingerprint(keyring.home() + "/key.asc");
+    };
+    // A key whose secret half is gone, and one that expired long ago.
+    const std::string publicOnly = newKey({}, "public half only <public@example.invalid>");
+    ASSERT_EQ(RunChild(keyring.Gpg({"--yes", "--delete-secret-keys", publicOnly})).ending, "exit 0");
+    const std::string expired = newKey({"--faked-system-time", "20200101T000000!"}, "expired <expired@example.invalid>");
+
+    for (const std::string& key : {std::string("0123456789ABCDEF0123456789ABCDEF01234567"), publicOnly, expired,
+                                   std::string("nobody@example.invalid")}) {
+        const ChildResult release = RunChild({"sh", "-c", "\"$@\" 2>&1", "release", "env", "GNUPGHOME=" + keyring.gnupgHome(),
+                                              "SIGPROBE_SIGNING_KEY=" + key, "SOURCE_DATE_EPOCH=1", "bash",
+                                              tree.path() + "/tools/release.sh"});
+        EXPECT_TRUE(std::regex_match(release.stdoutBytes,
+                                     std::regex("release: cannot sign with SIGPROBE_SIGNING_KEY=" + key + ": [^\n]+\n")))
+            << key << ": " << release.stdoutBytes;
+        EXPECT_EQ(release.ending, "exit 2") << key;
+        EXPECT_FALSE(Exists(tree.path() + "/dist")) << key;
+        EXPECT_FALSE(Exists(tree.path() + "/build")) << key;
+    }
 }
 
 } // namespace

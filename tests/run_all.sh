@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
 # Installs what the tests need on a fresh Debian 12 or 13 machine, makes a release of every
-# target (tools/release.sh: warnings as errors, every package in dist/), builds the test
+# target (tools/release.sh: warnings as errors, every package in dist/), signed with a key
+# made for this run and removed again as soon as it has signed, builds the test
 # driver (which builds every target in build/PRESET), runs the static checks and then every
 # test: the program label first, then the release label, then the boots of real kernels.
 # Leaves the machine as it found it, but for the packages it installs and the build/ and
@@ -14,11 +15,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
+source tests/throwaway_key.sh
 
-install_missing "${release_packages[@]}" libgtest-dev qemu-user qemu-system-x86 valgrind hyperfine clang-tidy \
-    cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse ansible-core
+install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev qemu-user qemu-system-x86 valgrind \
+    hyperfine clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse ansible-core
 
-bash tools/release.sh
+signing_home=$(mktemp -d)
+trap 'remove_throwaway_key "$signing_home"' EXIT
+signing_key=$(throwaway_key "$signing_home")
+GNUPGHOME=$signing_home SIGPROBE_SIGNING_KEY=$signing_key bash tools/release.sh
+remove_throwaway_key "$signing_home"
 
 host=$(target_presets host=yes)
 driver=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_TEST_DRIVER=ON -DSIGPROBE_WINE=OFF)

@@ -1,41 +1,110 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# Builds every target of cmake/targets.txt with warnings as errors, makes every package, and
-# leaves the release files, and nothing else, in dist/ with SHA256SUMS over them.
+# Builds every target of cmake/targets.txt with warnings as errors, makes every package and
+# the source archive, and leaves the release files, and nothing else, in dist/ with
+# SHA256SUMS over them.
 #
-# The same commit gives the same files, wherever and whenever it is released, and whatever
+# The same sources give the same files, wherever and whenever they are released, and whatever
 # was configured or built before: each target is built in a tree of the release's own, made
-# anew, and every time stamp comes from SOURCE_DATE_EPOCH, which is the time of the last
-# commit unless it is set.
+# anew, and every time stamp comes from SOURCE_DATE_EPOCH. Unless it is set, that is the time
+# of the last commit in a git checkout, and in a tree unpacked from the source archive the
+# time the archive carries in its file SOURCE_DATE_EPOCH.
+#
+# SIGPROBE_SIGNING_KEY=KEY signs the release with that OpenPGP key of the caller's GnuPG
+# home: the rpm packages, and SHA256SUMS in SHA256SUMS.asc. Without it the release is
+# unsigned. dist/ appears only once the whole release is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 install_missing "${release_packages[@]}"
 
+# A tree unpacked inside some other repository is no checkout of its own.
+checkout=no
+[[ $(git rev-parse --show-toplevel 2>/dev/null) == "$(pwd -P)" ]] && checkout=yes
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) \
-        || { echo "release: not a git checkout; set SOURCE_DATE_EPOCH to the release time" >&2; exit 2; }
+    if [[ $checkout == yes ]]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    elif [[ -f SOURCE_DATE_EPOCH ]]; then
+        SOURCE_DATE_EPOCH=$(<SOURCE_DATE_EPOCH)
+    fi
+    [[ ${SOURCE_DATE_EPOCH:-} =~ ^[0-9]+$ ]] \
+        || { echo "release: neither a git checkout nor a source archive; set SOURCE_DATE_EPOCH to the release time" >&2; exit 2; }
 fi
 export SOURCE_DATE_EPOCH
+
+signing_key=${SIGPROBE_SIGNING_KEY:-}
+if [[ -n $signing_key ]]; then
+    install_missing "${signing_packages[@]}"
+    # A trial signature, before anything is built: the key is there with its secret part, may
+    # sign, and its passphrase is at hand.
+    if ! refusal=$(echo trial | gpg --batch --local-user "$signing_key" --detach-sign 2>&1 >/dev/null); then
+        echo "release: cannot sign with SIGPROBE_SIGNING_KEY=$signing_key: $(tail -n 1 <<<"$refusal" | sed 's/^gpg: //')" >&2
+        exit 2
+    fi
+fi
+
 # File modes inside the packages come from the build tree.
 umask 022
 # The release's flags are the build's own; a developer's environment does not add to them.
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 
 trees=$PWD/build/release
+# Made in the release's trees and moved to dist/ once complete, so that a failed release
+# leaves no dist/ at all.
+staged=$trees/dist
 dist=$PWD/dist
 rm -rf "$trees" "$dist"
-mkdir -p "$trees" "$dist"
+mkdir -p "$trees" "$staged"
 built=()
 for preset in $(target_presets); do
     cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TESTS=OFF
     cmake --build "$trees/$preset" --parallel "$(nproc)"
-    (cd "$trees/$preset" && cpack -D CPACK_OUTPUT_FILE_PREFIX="$dist")
+    (cd "$trees/$preset" && cpack -D CPACK_OUTPUT_FILE_PREFIX="$staged")
     built+=("$trees/$preset")
 done
-bash tools/sbom.sh "$dist" "${built[@]}"
 
-cd "$dist"
-LC_ALL=C sha256sum -- * >SHA256SUMS
-echo "release: $(ls | wc -l) files in $dist"
+# The source archive: in a checkout the files git tracks, elsewhere every file but what a
+# release makes, under one folder, with the release time, and with owners, modes and order
+# that do not depend on the machine, so that any copy of the sources gives the same bytes.
+version=$(project_version "${built[0]}")
+source_archive=sigprobe-$version.tar.gz
+source_folder=$trees/source/sigprobe-$version
+mkdir -p "$source_folder"
+if [[ $checkout == yes ]]; then
+    git ls-files -z
+else
+    find . \( -path ./.git -o -path ./build -o -path ./dist \) -prune -o -type f -printf '%P\0'
+fi | while IFS= read -r -d '' file; do
+    # A tracked file deleted from the work tree is not part of these sources.
+    if [[ -e $file ]]; then
+        cp --parents -- "$file" "$source_folder/"
+    fi
+done
+echo "$SOURCE_DATE_EPOCH" >"$source_folder/SOURCE_DATE_EPOCH"
+tar -C "$trees/source" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+    --mode=u=rwX,go=rX -cf - "sigprobe-$version" | gzip -9n >"$staged/$source_archive"
+
+rpms=()
+while IFS= read -r -d '' rpm; do
+    rpms+=("$rpm")
+done < <(find "$staged" -name '*.rpm' -print0)
+if [[ -n $signing_key && ${#rpms[@]} -gt 0 ]]; then
+    # rpm 4.18 (Debian 12) calls gpg2 by default, which Debian does not have; rpm 4.20
+    # (Debian 13) calls gpg. A % in the key would be expanded as a macro.
+    rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name ${signing_key//%/%%}" --addsign "${rpms[@]}"
+fi
+# The bill of materials and the sums describe the files as shipped, signatures included.
+bash tools/sbom.sh "$staged" "$source_archive" "${built[@]}"
+(cd "$staged" && LC_ALL=C sha256sum -- * >SHA256SUMS)
+if [[ -n $signing_key ]]; then
+    gpg --batch --yes --local-user "$signing_key" --armor --detach-sign --output "$staged/SHA256SUMS.asc" "$staged/SHA256SUMS"
+    # Which key signed this release, for the tests that verify it.
+    gpg --batch --armor --export "$signing_key" >"$trees/signing-key.asc"
+    signed="signed with key $signing_key"
+else
+    signed="unsigned: SIGPROBE_SIGNING_KEY is not set"
+fi
+
+mv "$staged" "$dist"
+echo "release: $(find "$dist" -type f | wc -l) files in $dist, $signed"

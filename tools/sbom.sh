@@ -2,20 +2,23 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
 #
-# Usage: tools/sbom.sh DIST TREE...
+# Usage: tools/sbom.sh DIST SOURCE_ARCHIVE TREE...
 # Writes DIST/sigprobe-VERSION.spdx.json, the release's software bill of materials, one SPDX
 # 2.3 JSON document: each release file in DIST as a package with its SHA256, sigprobe itself,
-# each library a program embeds with its version and licence, and what contains what. Each
-# TREE is a release build tree, holding release-files (the files it made) and
+# each library a program embeds with its version and licence, what contains what, and that
+# every file a build made is generated from SOURCE_ARCHIVE, the release's source archive in
+# DIST. Each TREE is a release build tree, holding release-files (the files it made) and
 # embedded/embedded.tsv (what its program embeds, from cmake/embedded.sh). The creation time
 # is SOURCE_DATE_EPOCH, so the same release gives the same document.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/setup.sh
+source "$(dirname "$0")/setup.sh"
 dist=$1
-shift
+source_archive=$2
+shift 2
 : "${SOURCE_DATE_EPOCH:?set SOURCE_DATE_EPOCH to the release time}"
 (($# > 0)) || { echo "sbom.sh: no release build tree given" >&2; exit 2; }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
-[[ -n $version ]] || { echo "sbom.sh: no project version in $1/CMakeCache.txt" >&2; exit 1; }
+version=$(project_version "$1")
 
 # JSON string contents: the values here are file names, versions and licence expressions,
 # which hold neither quotes nor backslashes nor control characters; refuse any that do.
@@ -38,6 +41,31 @@ packages+=("{\"SPDXID\": \"SPDXRef-sigprobe\", \"name\": \"sigprobe\", \"version
       \"supplier\": \"Organization: The sigprobe developers\", \"downloadLocation\": \"NOASSERTION\",
       \"filesAnalyzed\": false, \"licenseConcluded\": \"MIT\", \"licenseDeclared\": \"MIT\",
       \"copyrightText\": \"NOASSERTION\", \"primaryPackagePurpose\": \"APPLICATION\"}")
+
+file_id() {
+    spdx_id "File-$1"
+}
+
+# release_file FILE LICENCE PURPOSE describes the release file FILE of DIST, identified by
+# file_id, as a package of sigprobe under that licence.
+release_file() {
+    local file=$1 licence=$2 purpose=$3 id sum
+    id=$(file_id "$file")
+    sum=$(sha256sum <"$dist/$file" | cut -d' ' -f1)
+    sums+=("$sum  $file")
+    packages+=("{\"SPDXID\": $(json "$id"), \"name\": $(json "$file"), \"versionInfo\": $(json "$version"),
+      \"packageFileName\": $(json "$file"), \"supplier\": \"Organization: The sigprobe developers\",
+      \"downloadLocation\": \"NOASSERTION\", \"filesAnalyzed\": false,
+      \"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": $(json "$sum")}],
+      \"licenseConcluded\": $(json "$licence"), \"licenseDeclared\": $(json "$licence"),
+      \"copyrightText\": \"NOASSERTION\", \"primaryPackagePurpose\": $(json "$purpose")}")
+    relationships+=("{\"spdxElementId\": \"SPDXRef-DOCUMENT\", \"relationshipType\": \"DESCRIBES\", \"relatedSpdxElement\": $(json "$id")}")
+    relationships+=("{\"spdxElementId\": $(json "$id"), \"relationshipType\": \"CONTAINS\", \"relatedSpdxElement\": \"SPDXRef-sigprobe\"}")
+}
+
+# The sources: sigprobe's own, under its licence alone.
+[[ -f $dist/$source_archive ]] || { echo "sbom.sh: the source archive $source_archive is not in $dist" >&2; exit 1; }
+release_file "$source_archive" MIT SOURCE
 
 for tree in "$@"; do
     [[ -f $tree/release-files && -f $tree/embedded/embedded.tsv ]] \
@@ -66,17 +94,9 @@ for tree in "$@"; do
     while read -r file; do
         [[ -n $file ]] || continue
         [[ -f $dist/$file ]] || { echo "sbom.sh: $file, made by $tree, is not in $dist" >&2; exit 1; }
-        id=$(spdx_id "File-$file")
-        sum=$(sha256sum <"$dist/$file" | cut -d' ' -f1)
-        sums+=("$sum  $file")
-        packages+=("{\"SPDXID\": $(json "$id"), \"name\": $(json "$file"), \"versionInfo\": $(json "$version"),
-      \"packageFileName\": $(json "$file"), \"supplier\": \"Organization: The sigprobe developers\",
-      \"downloadLocation\": \"NOASSERTION\", \"filesAnalyzed\": false,
-      \"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": $(json "$sum")}],
-      \"licenseConcluded\": $(json "$licence"), \"licenseDeclared\": $(json "$licence"),
-      \"copyrightText\": \"NOASSERTION\", \"primaryPackagePurpose\": \"INSTALL\"}")
-        relationships+=("{\"spdxElementId\": \"SPDXRef-DOCUMENT\", \"relationshipType\": \"DESCRIBES\", \"relatedSpdxElement\": $(json "$id")}")
-        relationships+=("{\"spdxElementId\": $(json "$id"), \"relationshipType\": \"CONTAINS\", \"relatedSpdxElement\": \"SPDXRef-sigprobe\"}")
+        release_file "$file" "$licence" INSTALL
+        id=$(file_id "$file")
+        relationships+=("{\"spdxElementId\": $(json "$id"), \"relationshipType\": \"GENERATED_FROM\", \"relatedSpdxElement\": $(json "$(file_id "$source_archive")")}")
         for library in "${contained[@]}"; do
             relationships+=("{\"spdxElementId\": $(json "$id"), \"relationshipType\": \"CONTAINS\", \"relatedSpdxElement\": $(json "$library")}")
         done

@@ -34,5 +34,15 @@ install_missing() {
     fi
 }
 
+# project_version TREE prints the project's version as the configured build tree TREE has it.
+project_version() {
+    local version
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+    [[ -n $version ]] || { echo "no project version in $1/CMakeCache.txt" >&2; return 1; }
+    echo "$version"
+}
+
 # What building and packaging every target needs.
 release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils dpkg-dev file rpm git)
+# What signing a release needs beyond that: rpm's signing tool comes with rpm.
+signing_packages=(gpg gpg-agent)
