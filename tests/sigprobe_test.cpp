@@ -20,26 +20,28 @@
 
 namespace {
 
-// The targets whose programs this test build runs.
+// The targets whose programs this test build runs; a Windows one once for each Windows
+// version that Wine plays.
 std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
 {
-    return TargetsWhere(
-        [wanted](const Target& target) { return (SIGPROBE_RUNS_WINE || !RunsUnderWine(target)) && wanted(target); });
+    std::vector<Target> runs;
+    for (const Target& target : TargetsWhere(wanted)) {
+        if (!RunsUnderWine(target)) {
+            runs.push_back(target);
+        } else if (SIGPROBE_RUNS_WINE) {
+            for (const std::string& version : WindowsVersions()) {
+                Target run = target;
+                run.windowsVersion = version;
+                runs.push_back(run);
+            }
+        }
+    }
+    return runs;
 }
 
 std::vector<Target> EnabledTargets()
 {
     return RunnableTargets([](const Target&) { return true; });
-}
-
-std::vector<Target> EmulatedTargets()
-{
-    return RunnableTargets([](const Target& target) { return !Emulator(target).empty(); });
-}
-
-std::vector<Target> UnemulatedTargets()
-{
-    return RunnableTargets([](const Target& target) { return Emulator(target).empty(); });
 }
 
 std::vector<Target> I386LinuxTargets()
@@ -50,7 +52,7 @@ std::vector<Target> I386LinuxTargets()
 
 std::string TargetName(const Target& target)
 {
-    return TestNameOf(target.preset);
+    return TestNameOf(target.preset) + (target.windowsVersion.empty() ? "" : "_" + target.windowsVersion);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -90,7 +92,7 @@ class ReportContract : public testing::TestWithParam<std::tuple<Target, ReportCa
 TEST_P(ReportContract, PrintsTheFirstReadingAndJudgesTheSecond)
 {
     const auto& [target, reportCase] = GetParam();
-    ASSERT_EQ(FakeProgramProblem(target), "");
+    ASSERT_EQ(FakeProgramRunProblem(target), "");
     const std::string readings = UpperHex(reportCase.firstReading) + "," + UpperHex(reportCase.secondReading);
     const ChildResult result
         = RunChild(Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + readings}, Launcher(target)), {FakeProgram(target)}));
@@ -141,7 +143,7 @@ class EmulatedProcessor : public testing::TestWithParam<std::tuple<Target, Proce
 TEST_P(EmulatedProcessor, ReportsTheSignatureOfTheProcessor)
 {
     const auto& [target, processor] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     const std::uint32_t signature = EncodeSignature(processor.family, processor.model, processor.stepping);
     const ChildResult result
         = RunChild(OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)));
@@ -149,8 +151,8 @@ TEST_P(EmulatedProcessor, ReportsTheSignatureOfTheProcessor)
     EXPECT_EQ(result.ending, ExpectedEnding(signature));
 }
 
-INSTANTIATE_TEST_SUITE_P(EmulatedTargets, EmulatedProcessor,
-                         testing::Combine(testing::ValuesIn(EmulatedTargets()), testing::ValuesIn(ProcessorCases)),
+INSTANTIATE_TEST_SUITE_P(AllTargets, EmulatedProcessor,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ProcessorCases)),
                          [](const auto& info) {
                              return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
@@ -197,7 +199,7 @@ class UnimplementedLeaf : public testing::TestWithParam<std::tuple<Target, Unimp
 TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
 {
     const auto& [target, leafCase] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     const ProcessorCase& processor = leafCase.processor;
     const ChildResult result = RunChild(
         OnProcessor(target, ",level=" + leafCase.highestBasicLeaf + ",xlevel=0x80000000"
@@ -206,8 +208,8 @@ TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
     EXPECT_EQ(result.ending, ExpectedEnding(leafCase.answer));
 }
 
-INSTANTIATE_TEST_SUITE_P(EmulatedTargets, UnimplementedLeaf,
-                         testing::Combine(testing::ValuesIn(EmulatedTargets()), testing::ValuesIn(UnimplementedLeafCases)),
+INSTANTIATE_TEST_SUITE_P(AllTargets, UnimplementedLeaf,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnimplementedLeafCases)),
                          [](const auto& info) {
                              return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
@@ -243,10 +245,9 @@ class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCa
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
     const auto& [target, sinkCase, processor] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
-    ASSERT_EQ(FakeProgramProblem(target), "");
-    const ChildResult result
-        = RunChild(OnChosenProcessor(target, processor.family, processor.model, processor.stepping), sinkCase.sink);
+    ASSERT_EQ(ProgramRunProblem(target), "");
+    const ChildResult result = RunChild(
+        OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)), sinkCase.sink);
     EXPECT_EQ(result.ending, ExpectedEnding(EncodeSignature(processor.family, processor.model, processor.stepping)));
 }
 
@@ -284,8 +285,7 @@ class IgnoredArguments : public testing::TestWithParam<std::tuple<Target, Argume
 TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
     const auto& [target, argumentsCase] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
-    ASSERT_EQ(FakeProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     const ChildResult result = RunChild(OnMatchingProcessor(target, argumentsCase.arguments));
     EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
     EXPECT_EQ(result.ending, "exit 1");
@@ -366,15 +366,17 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
 INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(I386LinuxTargets()),
                          [](const auto& info) { return TargetName(info.param); });
 
-class ShippedWithoutEmulator : public testing::TestWithParam<Target> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShippedWithoutEmulator);
+// The Windows build as a plain run starts it: with Wine on this machine's processor where the
+// kernel runs i386 programs, and under qemu-i386 where it does not.
+class WindowsOnThisMachine : public testing::TestWithParam<Target> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsOnThisMachine);
 
-TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
+TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
 {
     const Target& target = GetParam();
     const std::optional<Target> i386 = FirstTarget(IsLinuxI386);
     ASSERT_TRUE(i386.has_value()) << "no Linux i386 build is checked here to compare with";
-    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     ASSERT_EQ(ProgramProblem(*i386), "");
     const ChildResult reference = RunChild(OnThisMachineAsI386(Concat(Launcher(*i386), {Program(*i386)})));
     const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
@@ -386,7 +388,7 @@ TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProce
     EXPECT_EQ(result.ending, reference.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(UnemulatedTargets, ShippedWithoutEmulator, testing::ValuesIn(UnemulatedTargets()),
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(RunnableTargets(RunsUnderWine)),
                          [](const auto& info) { return TargetName(info.param); });
 
 // ---------------------------------------------------------------------------------------
@@ -418,7 +420,9 @@ TEST(ReadmeSnippet, IsTheCmdBlockUnderOnWindows)
 
 struct SnippetCase {
     std::string name;
-    std::string readings;
+    unsigned family;
+    unsigned model;
+    unsigned stepping;
     std::string branchOutput;
     // echo leaves ERRORLEVEL alone, so cmd ends with the program's status.
     std::string ending;
@@ -430,8 +434,8 @@ void PrintTo(const SnippetCase& testCase, std::ostream* out)
 }
 
 const std::vector<SnippetCase> SnippetCases = {
-    {"expected_processor", "60F81,60F81", "expected processor\r\n", "exit 1"},
-    {"other_processor", "60F91,60F91", "some other processor\r\n", "exit 0"},
+    {"expected_processor", 15, 104, 1, "expected processor\r\n", "exit 1"},
+    {"model_105", 15, 105, 1, "some other processor\r\n", "exit 0"},
 };
 
 class WindowsCmdSnippet : public testing::TestWithParam<std::tuple<Target, SnippetCase>> {};
@@ -440,20 +444,20 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsCmdSnippet);
 TEST_P(WindowsCmdSnippet, TakesTheBranchOfTheVerdict)
 {
     const auto& [target, snippetCase] = GetParam();
-    ASSERT_EQ(FakeProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     const std::string snippet = ReadmeSnippet("On Windows", "bat");
     ASSERT_NE(snippet, "") << "README.md has no bat block under \"## On Windows\"";
 
-    // The snippet in a batch file beside an exe of the program's name: the program's own main
-    // fed the chosen readings.
+    // The snippet in a batch file beside the program, run by cmd on the chosen processor.
     const ScratchFolder folder;
     std::ofstream(folder.path() + "/verdict.bat", std::ios::binary) << WithLineEnd(snippet, "\r\n");
-    ASSERT_EQ(RunChild({"cp", FakeProgram(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
+    ASSERT_EQ(RunChild({"cp", Program(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
     // /q: the batch file's commands are not echoed, so the output is what the branch printed.
-    const ChildResult result = RunChild(Concat(
-        Concat({"sh", "-c", "cd \"$0\" && exec \"$@\"", folder.path(), "env", "SIGPROBE_FAKE_READINGS=" + snippetCase.readings},
-               Launcher(target)),
-        {"cmd", "/q", "/c", "verdict.bat"}));
+    const ChildResult result = RunChild(
+        Concat({"sh", "-c", "cd \"$0\" && exec \"$@\"", folder.path()},
+               OnProcessor(target, "cmd",
+                           ProcessorProperties(snippetCase.family, snippetCase.model, snippetCase.stepping),
+                           {"/q", "/c", "verdict.bat"})));
     EXPECT_EQ(result.stdoutBytes, snippetCase.branchOutput);
     EXPECT_EQ(result.ending, snippetCase.ending);
 }
