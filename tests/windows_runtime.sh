@@ -60,10 +60,11 @@ for version in "$@"; do
             || { tail -n 5 "$prefix.log"; echo "windows_runtime: making the prefix for $version failed"; exit 1; }
         grep -qx "\"Version\"=\"$version\"" "$prefix/user.reg" \
             || { echo "windows_runtime: the prefix does not play $version (no \"Version\"=\"$version\" in user.reg)"; exit 1; }
-        touch "$prefix.made"
+        # What Windows says it is, in cmd's own words.
+        bash "$here/windows_run.sh" "$folder" "$version" emulated wine cmd /c ver 2>/dev/null | tr -d '\r' \
+            | sed '/^$/d' >"$prefix.part"
+        mv "$prefix.part" "$prefix.made"
     fi
-    # What Windows says it is, in cmd's own words.
-    windows=$(bash "$here/windows_run.sh" "$folder" "$version" emulated wine cmd /c ver 2>/dev/null | tr -d '\r' | sed '/^$/d')
-    echo "prefix-$version: $windows, $(du -sh "$prefix" | cut -f 1)"
+    echo "prefix-$version: $(cat "$prefix.made"), $(du -sh "$prefix" | cut -f 1)"
 done
 echo "root: $(du -sh "$folder/root" | cut -f 1)"
