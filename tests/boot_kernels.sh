@@ -14,9 +14,7 @@
 set -euo pipefail
 folder=$(mkdir -p "$1" && cd "$1" && pwd)
 
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1 || true)
-[[ -n $mirror ]] || mirror=$(awk '$1 == "deb" && $0 !~ /security/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
-[[ -n $mirror ]] || { echo "boot_kernels: no Debian mirror in this machine's apt sources" >&2; exit 2; }
+mirror=$(bash "$(dirname "$0")/debian_mirror.sh")
 host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
 # fetch NAME RELEASE ARCH METAPACKAGE

@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(Ansib
 
 std::vector<Target> WindowsTargets()
 {
-    return TargetsWhere([](const Target& target) { return SIGPROBE_RUNS_WINE && RunsUnderWine(target); });
+    return RunnableTargets(RunsUnderWine);
 }
 
 // cmd's status when it cannot find a program; Wine ends with its low byte, as a Linux exit
@@ -374,6 +374,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeCmdScript);
 TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 {
     const auto& [target, scriptCase] = GetParam();
+    ASSERT_EQ(RuntimeProblem(target), "");
     const std::string script = ReadmeBlock("Use in scripts", "bat");
     ASSERT_NE(script, "") << "README.md has no bat block under \"## Use in scripts\"";
     const ScratchFolder folder;
@@ -381,12 +382,7 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 
     std::vector<std::string> launcher = Launcher(target);
     if (scriptCase.onProcessor) {
-        const std::optional<std::vector<std::string>> onProcessor
-            = WindowsOnProcessor(target, Properties(*scriptCase.onProcessor));
-        if (!onProcessor) {
-            GTEST_SKIP() << "Wine runs on this machine's own processor here, and no other can be chosen";
-        }
-        launcher = *onProcessor;
+        launcher = WindowsOnProcessor(target, Properties(*scriptCase.onProcessor));
         ASSERT_EQ(ProgramProblem(target), "");
         ASSERT_EQ(RunChild({"cp", Program(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
     } else if (!scriptCase.fakeReadings.empty()) {
@@ -405,7 +401,7 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeCmdScript,
                          testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(CmdScriptCases)),
                          [](const auto& info) {
-                             return TestNameOf(std::get<0>(info.param).preset) + "_" + std::get<1>(info.param).name;
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 // ---------------------------------------------------------------------------------------
@@ -439,6 +435,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PauseScript);
 TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
 {
     const auto& [target, pauseCase] = GetParam();
+    ASSERT_EQ(RuntimeProblem(target), "");
     const std::string pauseScript = Built(target.preset, "sigprobe-pause.cmd");
     ASSERT_EQ(BuildProblem(pauseScript, "src/sigprobe-pause.cmd"), "");
     const ScratchFolder folder;
@@ -464,7 +461,7 @@ TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, PauseScript,
                          testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(PauseCases)),
                          [](const auto& info) {
-                             return TestNameOf(std::get<0>(info.param).preset) + "_" + std::get<1>(info.param).name;
+                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 } // namespace

@@ -9,16 +9,17 @@
 # Leaves the machine as it found it, but for the packages it installs and the build/ and
 # dist/ folders.
 #
-# SIGPROBE_WINE=auto|on|off decides whether the Windows build also runs under Wine.
-# auto (the default) runs it where this kernel executes i386 programs itself: Wine's
-# 32-bit half is an i386 program, and emulated it takes minutes to start, if at all.
+# SIGPROBE_WINE=auto|on|off decides whether the Windows build also runs, with Wine in the
+# tests' own Windows runtime (tests/windows_runtime.sh). auto (the default) runs it where
+# this process can make a user namespace with a binfmt_misc instance of its own, which the
+# runtime registers qemu-i386 in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 source tests/throwaway_key.sh
 
 install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev qemu-user qemu-system-x86 valgrind \
-    hyperfine clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse ansible-core
+    hyperfine clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse ansible-core debootstrap
 
 signing_home=$(mktemp -d)
 trap 'remove_throwaway_key "$signing_home"' EXIT
@@ -31,26 +32,23 @@ driver=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_TEST_DRIVER=ON -DSIGPROBE_WI
 cmake --preset "$host" "${driver[@]}"
 cmake --build --preset "$host" --parallel "$(nproc)"
 
-# The test driver starts i386 programs through qemu-i386 itself where the kernel does not run them.
-i386_build=$(target_presets system=linux arch=i386 | head -n 1)
-kernel_runs_i386=yes
-i386_check=$(bash tests/i386_runs_natively.sh "build/$i386_build/sigprobe") || kernel_runs_i386=no
-
 wine=${SIGPROBE_WINE:-auto}
-[[ $wine == auto ]] && wine=$([[ $kernel_runs_i386 == yes ]] && echo on || echo off)
-if [[ $wine == on ]]; then
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        as_root=()
-        [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-        "${as_root[@]}" dpkg --add-architecture i386
-        "${as_root[@]}" apt-get update
+namespace_check=""
+if [[ $wine == auto ]]; then
+    wine=on
+    if ! namespace_check=$(unshare --user --map-root-user --mount --pid --fork --mount-proc \
+        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>&1); then
+        wine=off
+        namespace_check=${namespace_check:-unshare failed}
     fi
-    install_missing wine wine32:i386
+fi
+if [[ $wine == on ]]; then
     cmake --preset "$host" "${driver[@]}" -DSIGPROBE_WINE=ON
     cmake --build --preset "$host" --parallel "$(nproc)"
-elif [[ $kernel_runs_i386 == no ]]; then
-    echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: i386 programs" \
-        "do not run natively here ($i386_check), so Wine could only run emulated. SIGPROBE_WINE=on forces it."
+elif [[ -n $namespace_check ]]; then
+    echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: this process gets" \
+        "no user namespace with a binfmt_misc of its own (${namespace_check//$'\n'/ }). Linux refuses user namespaces" \
+        "to a chrooted process and has such binfmt_misc instances from 6.7; this is Linux $(uname -r)."
 else
     echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: SIGPROBE_WINE=$wine."
 fi

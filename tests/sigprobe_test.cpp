@@ -19,26 +19,9 @@
 
 namespace {
 
-// The targets whose programs this test build runs.
-std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
-{
-    return TargetsWhere(
-        [wanted](const Target& target) { return (SIGPROBE_RUNS_WINE || !RunsUnderWine(target)) && wanted(target); });
-}
-
 std::vector<Target> EnabledTargets()
 {
     return RunnableTargets([](const Target&) { return true; });
-}
-
-std::vector<Target> EmulatedTargets()
-{
-    return RunnableTargets([](const Target& target) { return !Emulator(target).empty(); });
-}
-
-std::vector<Target> UnemulatedTargets()
-{
-    return RunnableTargets([](const Target& target) { return Emulator(target).empty(); });
 }
 
 std::vector<Target> I386LinuxTargets()
@@ -46,11 +29,6 @@ std::vector<Target> I386LinuxTargets()
     return RunnableTargets([](const Target& target) { return IsLinuxI386(target); });
 }
 
-
-std::string TargetName(const Target& target)
-{
-    return TestNameOf(target.preset);
-}
 
 // ---------------------------------------------------------------------------------------
 // The report contract: the real main, fed chosen readings by the test double.
@@ -89,7 +67,7 @@ class ReportContract : public testing::TestWithParam<std::tuple<Target, ReportCa
 TEST_P(ReportContract, PrintsTheFirstReadingAndJudgesTheSecond)
 {
     const auto& [target, reportCase] = GetParam();
-    ASSERT_EQ(FakeProgramProblem(target), "");
+    ASSERT_EQ(FakeProgramRunProblem(target), "");
     const std::string readings = UpperHex(reportCase.firstReading) + "," + UpperHex(reportCase.secondReading);
     const ChildResult result
         = RunChild(Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + readings}, Launcher(target)), {FakeProgram(target)}));
@@ -140,7 +118,7 @@ class EmulatedProcessor : public testing::TestWithParam<std::tuple<Target, Proce
 TEST_P(EmulatedProcessor, ReportsTheSignatureOfTheProcessor)
 {
     const auto& [target, processor] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     const std::uint32_t signature = EncodeSignature(processor.family, processor.model, processor.stepping);
     const ChildResult result
         = RunChild(OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)));
@@ -148,8 +126,8 @@ TEST_P(EmulatedProcessor, ReportsTheSignatureOfTheProcessor)
     EXPECT_EQ(result.ending, ExpectedEnding(signature));
 }
 
-INSTANTIATE_TEST_SUITE_P(EmulatedTargets, EmulatedProcessor,
-                         testing::Combine(testing::ValuesIn(EmulatedTargets()), testing::ValuesIn(ProcessorCases)),
+INSTANTIATE_TEST_SUITE_P(AllTargets, EmulatedProcessor,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ProcessorCases)),
                          [](const auto& info) {
                              return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
@@ -196,7 +174,7 @@ class UnimplementedLeaf : public testing::TestWithParam<std::tuple<Target, Unimp
 TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
 {
     const auto& [target, leafCase] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     const ProcessorCase& processor = leafCase.processor;
     const ChildResult result = RunChild(
         OnProcessor(target, ",level=" + leafCase.highestBasicLeaf + ",xlevel=0x80000000"
@@ -205,8 +183,8 @@ TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
     EXPECT_EQ(result.ending, ExpectedEnding(leafCase.answer));
 }
 
-INSTANTIATE_TEST_SUITE_P(EmulatedTargets, UnimplementedLeaf,
-                         testing::Combine(testing::ValuesIn(EmulatedTargets()), testing::ValuesIn(UnimplementedLeafCases)),
+INSTANTIATE_TEST_SUITE_P(AllTargets, UnimplementedLeaf,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnimplementedLeafCases)),
                          [](const auto& info) {
                              return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
@@ -242,10 +220,9 @@ class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCa
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
     const auto& [target, sinkCase, processor] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
-    ASSERT_EQ(FakeProgramProblem(target), "");
-    const ChildResult result
-        = RunChild(OnChosenProcessor(target, processor.family, processor.model, processor.stepping), sinkCase.sink);
+    ASSERT_EQ(ProgramRunProblem(target), "");
+    const ChildResult result = RunChild(
+        OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)), sinkCase.sink);
     EXPECT_EQ(result.ending, ExpectedEnding(EncodeSignature(processor.family, processor.model, processor.stepping)));
 }
 
@@ -283,8 +260,7 @@ class IgnoredArguments : public testing::TestWithParam<std::tuple<Target, Argume
 TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
     const auto& [target, argumentsCase] = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
-    ASSERT_EQ(FakeProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     const ChildResult result = RunChild(OnMatchingProcessor(target, argumentsCase.arguments));
     EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
     EXPECT_EQ(result.ending, "exit 1");
@@ -365,15 +341,17 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
 INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(I386LinuxTargets()),
                          [](const auto& info) { return TargetName(info.param); });
 
-class ShippedWithoutEmulator : public testing::TestWithParam<Target> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShippedWithoutEmulator);
+// The Windows build as a plain run starts it: with Wine on this machine's processor where the
+// kernel runs i386 programs, and under qemu-i386 where it does not.
+class WindowsOnThisMachine : public testing::TestWithParam<Target> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsOnThisMachine);
 
-TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
+TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
 {
     const Target& target = GetParam();
     const std::optional<Target> i386 = FirstTarget(IsLinuxI386);
     ASSERT_TRUE(i386.has_value()) << "no Linux i386 build is checked here to compare with";
-    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(target), "");
     ASSERT_EQ(ProgramProblem(*i386), "");
     const ChildResult reference = RunChild(OnThisMachineAsI386(Concat(Launcher(*i386), {Program(*i386)})));
     const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
@@ -385,7 +363,7 @@ TEST_P(ShippedWithoutEmulator, ReportsWhatTheLinuxI386BuildReportsOnTheSameProce
     EXPECT_EQ(result.ending, reference.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(UnemulatedTargets, ShippedWithoutEmulator, testing::ValuesIn(UnemulatedTargets()),
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(RunnableTargets(RunsUnderWine)),
                          [](const auto& info) { return TargetName(info.param); });
 
 } // namespace

@@ -34,6 +34,8 @@ struct Target {
     bool isStatic = false;
     bool host = false;
     ReleaseNames names;
+    // For a run under Wine: the Windows version its prefix plays; "" for the first one.
+    std::string windowsVersion;
 };
 
 #include "target_rows.h"
@@ -41,7 +43,7 @@ struct Target {
 // Failure messages name the target instead of dumping its fields.
 inline void PrintTo(const Target& target, std::ostream* out)
 {
-    *out << target.preset;
+    *out << target.preset << (target.windowsVersion.empty() ? "" : " " + target.windowsVersion);
 }
 
 // The targets this driver checks, in table order.
@@ -71,6 +73,22 @@ inline std::string FakeProgram(const Target& target)
     return Built(target.preset, RunsUnderWine(target) ? "tests/sigprobe_fake.exe" : "tests/sigprobe_fake");
 }
 
+inline std::string WindowsVersionOf(const Target& target)
+{
+    return target.windowsVersion.empty() ? WindowsVersions().front() : target.windowsVersion;
+}
+
+// "" where what a run of the target needs beyond its build is there: for Windows, the
+// runtime with the prefix of its Windows version; else why not.
+inline std::string RuntimeProblem(const Target& target)
+{
+    const std::string prefix = WindowsRuntimeFolder() + "/prefix-" + WindowsVersionOf(target);
+    if (!RunsUnderWine(target) || Exists(prefix + ".made")) {
+        return "";
+    }
+    return prefix + " is missing: the test windows_runtime makes it (tests/windows_runtime.sh)";
+}
+
 // "" when the program, or its test double, is built from the current sources; else why not.
 inline std::string ProgramProblem(const Target& target)
 {
@@ -82,13 +100,23 @@ inline std::string FakeProgramProblem(const Target& target)
     return BuildProblem(FakeProgram(target), FakeProgramSources);
 }
 
-// qemu-user for the target's processor, and its processor model; empty for Windows, where
-// Wine runs the program on this machine's own processor.
+// The same, and whatever else a run of it needs.
+inline std::string ProgramRunProblem(const Target& target)
+{
+    const std::string problem = ProgramProblem(target);
+    return problem.empty() ? RuntimeProblem(target) : problem;
+}
+
+inline std::string FakeProgramRunProblem(const Target& target)
+{
+    const std::string problem = FakeProgramProblem(target);
+    return problem.empty() ? RuntimeProblem(target) : problem;
+}
+
+// qemu-user for a Linux target's processor; Windows programs get theirs in the Windows
+// runtime (WindowsRun).
 inline std::string Emulator(const Target& target)
 {
-    if (!IsLinux(target)) {
-        return "";
-    }
     return target.arch == "x86_64" ? "qemu-x86_64" : "qemu-i386";
 }
 
@@ -165,13 +193,23 @@ inline std::vector<std::string> Concat(std::vector<std::string> front, const std
     return front;
 }
 
-// How a plain run of the target's programs is started on this machine: i386 programs as they
-// are where the kernel runs them and through qemu-i386 where it does not, Windows ones
-// through Wine. Asked only when a test runs, never while tests are listed.
+// The start of a command that runs a Windows program with Wine in the tests' Windows
+// runtime, with the prefix of the target's Windows version: every i386 program under
+// qemu-i386 on the processor QEMU_CPU names, or as this kernel runs them.
+inline std::vector<std::string> WindowsRun(const Target& target, bool emulated)
+{
+    return {"bash", SIGPROBE_SOURCE_DIR "/tests/windows_run.sh", WindowsRuntimeFolder(), WindowsVersionOf(target),
+            emulated ? "emulated" : "native", "wine"};
+}
+
+// How a plain run of the target's programs is started on this machine: i386 programs, Wine's
+// among them, as they are where the kernel runs them and through qemu-i386 where it does
+// not, Windows ones with Wine in the Windows runtime. Asked only when a test runs, never
+// while tests are listed.
 inline std::vector<std::string> Launcher(const Target& target)
 {
     if (RunsUnderWine(target)) {
-        return Concat(Concat({"env"}, WineEnvironment()), {"wine"});
+        return WindowsRun(target, !KernelRunsI386().native);
     }
     if (IsLinuxI386(target) && !KernelRunsI386().native) {
         return {"qemu-i386"};
@@ -228,11 +266,22 @@ inline std::string ProcessorProperties(unsigned family, unsigned model, unsigned
            + ",stepping=" + std::to_string(stepping);
 }
 
-// A run of a program of the target under qemu-user, on a processor with these properties.
+// The start of a command that runs Windows programs on an emulated processor with these
+// properties: Wine's own, and whatever they start (cmd, the programs of a batch file).
+inline std::vector<std::string> WindowsOnProcessor(const Target& target, const std::string& cpuProperties)
+{
+    return Concat({"env", "QEMU_CPU=" + CpuModel(target) + cpuProperties}, WindowsRun(target, true));
+}
+
+// A run of a program of the target on an emulated processor with these properties: under
+// qemu-user, or for Windows in the Windows runtime with Wine's own processes on it too.
 inline std::vector<std::string> OnProcessor(const Target& target, const std::string& program,
                                             const std::string& cpuProperties,
                                             const std::vector<std::string>& arguments = {})
 {
+    if (RunsUnderWine(target)) {
+        return Concat(WindowsOnProcessor(target, cpuProperties), Concat({program}, arguments));
+    }
     return Concat({Emulator(target), "-cpu", CpuModel(target) + cpuProperties, program}, arguments);
 }
 
@@ -242,35 +291,34 @@ inline std::vector<std::string> OnProcessor(const Target& target, const std::str
     return OnProcessor(target, Program(target), cpuProperties, arguments);
 }
 
-// A run of the target's program on a chosen processor: an emulated one where an emulator can
-// choose it, and otherwise the program's own main fed that reading by the test double.
-inline std::vector<std::string> OnChosenProcessor(const Target& target, unsigned family, unsigned model,
-                                                  unsigned stepping, const std::vector<std::string>& arguments = {})
+// The targets whose programs this test build runs; a Windows one once for each Windows
+// version that Wine plays.
+inline std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
 {
-    if (Emulator(target).empty()) {
-        const std::string reading = UpperHex(EncodeSignature(family, model, stepping));
-        return Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + reading + "," + reading}, Launcher(target)),
-                      Concat({FakeProgram(target)}, arguments));
+    std::vector<Target> runs;
+    for (const Target& target : TargetsWhere(wanted)) {
+        if (!RunsUnderWine(target)) {
+            runs.push_back(target);
+        } else if (SIGPROBE_RUNS_WINE) {
+            for (const std::string& version : WindowsVersions()) {
+                Target run = target;
+                run.windowsVersion = version;
+                runs.push_back(run);
+            }
+        }
     }
-    return OnProcessor(target, ProcessorProperties(family, model, stepping), arguments);
+    return runs;
 }
 
-// How Windows commands are started under Wine on a processor with these properties, for the
-// real exe and whatever runs it (cmd, a batch file): where Wine's i386 programs go through
-// qemu-i386, QEMU_CPU chooses its processor for all of them. Where the kernel runs them
-// itself they see this machine's processor, and there is no such way: none.
-inline std::optional<std::vector<std::string>> WindowsOnProcessor(const Target& target,
-                                                                  const std::string& cpuProperties)
+// A test's name for the target, with the Windows version Wine plays where it has one.
+inline std::string TargetName(const Target& target)
 {
-    if (KernelRunsI386().native) {
-        return std::nullopt;
-    }
-    return Concat({"env", "QEMU_CPU=" + CpuModel(target) + cpuProperties}, Launcher(target));
+    return TestNameOf(target.preset) + (target.windowsVersion.empty() ? "" : "_" + target.windowsVersion);
 }
 
 inline std::vector<std::string> OnMatchingProcessor(const Target& target, const std::vector<std::string>& arguments = {})
 {
-    return OnChosenProcessor(target, 15, 104, 1, arguments);
+    return OnProcessor(target, ProcessorProperties(15, 104, 1), arguments);
 }
 
 #endif
