@@ -4,32 +4,52 @@
 # Start-up cost of sigprobe against an empty main built with the same compiler, flags and
 # link mode: instruction counts (callgrind, repeatable) and median wall time (hyperfine).
 # A benchmark, not a test: it prints figures and judges nothing.
-# Usage: bench/startup.sh [build directory]   (default: the host target's build)
+# Installs what it needs on a fresh Debian machine. Without a build directory it configures
+# and builds the host target's preset itself; a build directory given must hold both programs.
+# Usage: bench/startup.sh [build directory]
 set -euo pipefail
-source "$(dirname "$0")/../tools/setup.sh"
+given_dir=""
+if (($# > 0)); then
+    given_dir=$(realpath -- "$1")
+fi
+cd "$(dirname "$0")/.."
+# shellcheck source=SCRIPTDIR/../tools/setup.sh
+source tools/setup.sh
+install_missing cmake make g++ valgrind hyperfine jq
 
-build_dir=${1:-$(dirname "$0")/../build/$(target_presets host=yes)}
+build_dir=$given_dir
+if [[ -z $build_dir ]]; then
+    host=$(target_presets host=yes)
+    cmake --preset "$host" >/dev/null
+    cmake --build --preset "$host" --parallel "$(nproc)" --target sigprobe bench_empty_main >/dev/null
+    build_dir=build/$host
+fi
 runs=${SIGPROBE_BENCH_RUNS:-300}
 program=$build_dir/sigprobe
 baseline=$build_dir/bench/bench_empty_main
 
 for binary in "$program" "$baseline"; do
-    [[ -x $binary ]] || { echo "missing $binary: build the preset first" >&2; exit 2; }
+    [[ -x $binary ]] || { echo "startup.sh: missing $binary: build that tree's sigprobe and bench_empty_main first" >&2; exit 2; }
 done
 
 instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null \
-        | awk '/Collected :/ { print $NF }'
+    local count
+    count=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null \
+        | awk '/Collected :/ { print $NF }')
+    [[ $count =~ ^[0-9]+$ ]] || { echo "startup.sh: no instruction count in callgrind's report on $1" >&2; exit 1; }
+    echo "$count"
 }
 
 median_ms() {
-    local json
+    local json median
     json=$(mktemp)
-    # -i: sigprobe exits 1 on the expected processor, which is a verdict, not a failure.
+    # --ignore-failure: sigprobe exits 1 on the expected processor, which is a verdict, not a failure.
     hyperfine --shell=none --ignore-failure --warmup 20 --runs "$runs" --style none \
         --export-json "$json" "$1" >/dev/null 2>&1
-    python3 -c 'import json,sys; print("%.3f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' "$json"
+    median=$(jq -e '.results[0].median | numbers' "$json") \
+        || { echo "startup.sh: no median in hyperfine's report on $1" >&2; rm -f "$json"; exit 1; }
     rm -f "$json"
+    awk -v seconds="$median" 'BEGIN { printf "%.3f\n", seconds * 1000 }'
 }
 
 program_instructions=$(instructions "$program")

@@ -9,9 +9,10 @@ include(GNUInstallDirs)
 # What the program embeds of other people's code, read from its own link (cmake/embedded.sh).
 set(embedded_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
 target_link_options(sigprobe PRIVATE "LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/sigprobe.map")
+file(GLOB licence_paragraphs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/licence-paragraphs/*)
 add_custom_command(OUTPUT ${embedded_dir}/embedded.tsv
     COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/embedded.sh ${CMAKE_CURRENT_BINARY_DIR}/sigprobe.map ${embedded_dir}
-    DEPENDS sigprobe ${PROJECT_SOURCE_DIR}/cmake/embedded.sh
+    DEPENDS sigprobe ${PROJECT_SOURCE_DIR}/cmake/embedded.sh ${licence_paragraphs}
     VERBATIM)
 
 if(WIN32)
@@ -89,8 +90,6 @@ string(JOIN "\n" package_description
 # The summary line comes first by itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${package_description}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${package_description}")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 

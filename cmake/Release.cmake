@@ -66,33 +66,8 @@ if(NOT WIN32)
     set(SIGPROBE_LICENCE_TEXT " ${licence}")
     configure_file(doc/copyright.in copyright.base @ONLY)
 
-    # rpm keeps its history as %changelog: the same entries, rewritten from
-    #   NAME (VERSION) DIST; urgency=U / "  * change" lines / " -- MAINTAINER  Day, DD Mon YYYY hh:mm:ss +zzzz"
-    # to
-    #   "* Day Mon DD YYYY MAINTAINER - VERSION-RELEASE" / "- change" lines.
-    file(STRINGS "${PROJECT_SOURCE_DIR}/doc/changelog" changelog_lines)
-    set(rpm_changelog "")
-    set(entry_version "")
-    set(entry_changes "")
-    foreach(line IN LISTS changelog_lines)
-        if(line MATCHES "^[a-z0-9][a-z0-9.+-]* \\(([^)]+)\\) ")
-            set(entry_version "${CMAKE_MATCH_1}")
-            set(entry_changes "")
-        elseif(line MATCHES "^  \\* (.*)$")
-            string(APPEND entry_changes "- ${CMAKE_MATCH_1}\n")
-        elseif(line MATCHES "^    (.*)$")
-            string(APPEND entry_changes "  ${CMAKE_MATCH_1}\n")
-        elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-            if(rpm_changelog)
-                string(APPEND rpm_changelog "\n")
-            endif()
-            string(APPEND rpm_changelog
-                "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${entry_version}-${SIGPROBE_RPM_RELEASE}\n"
-                "${entry_changes}")
-        endif()
-    endforeach()
-    if(NOT rpm_changelog)
-        message(FATAL_ERROR "doc/changelog has no complete entry")
-    endif()
-    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog" "${rpm_changelog}")
+    # rpm's %changelog, made from the Debian changelog.
+    include(${CMAKE_CURRENT_LIST_DIR}/RpmChangelog.cmake)
+    sigprobe_rpm_changelog("${PROJECT_SOURCE_DIR}/doc/changelog" ${SIGPROBE_RPM_RELEASE}
+        "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog")
 endif()

@@ -17,6 +17,7 @@
 set -euo pipefail
 map=$1
 out=$2
+paragraphs=$(dirname "$0")/licence-paragraphs
 [[ -f $map ]] || { echo "embedded.sh: no linker map $map" >&2; exit 1; }
 grep -q '^Archive member included to satisfy reference by file' "$map" \
     || grep -q '^Linker script and memory map' "$map" \
@@ -25,14 +26,16 @@ rm -rf "$out"
 mkdir -p "$out/notice"
 
 # What is known of each source package's licence: SPDX expression, Debian's name for it, the
-# library's name, its copyright holders.
+# library's name, its copyright holders, and the file in licence-paragraphs/ beside this
+# script that holds the copyright file's licence paragraph (@source@ in it stands for the
+# source package).
 licence_of() {
     case $1 in
-        glibc) echo "LGPL-2.1-or-later|LGPL-2.1+|GNU C Library|Free Software Foundation, Inc. and others" ;;
+        glibc) echo "LGPL-2.1-or-later|LGPL-2.1+|GNU C Library|Free Software Foundation, Inc. and others|lgpl-2.1-or-later" ;;
         gcc-[0-9]* | gcc-mingw-w64)
-            echo "GPL-3.0-or-later WITH GCC-exception-3.1|GPL-3+ with GCC-exception-3.1 exception|GCC runtime library|Free Software Foundation, Inc."
+            echo "GPL-3.0-or-later WITH GCC-exception-3.1|GPL-3+ with GCC-exception-3.1 exception|GCC runtime library|Free Software Foundation, Inc.|gpl-3.0-or-later-with-gcc-exception"
             ;;
-        mingw-w64) echo "ZPL-2.1|ZPL-2.1|mingw-w64 runtime|the mingw-w64 project" ;;
+        mingw-w64) echo "ZPL-2.1|ZPL-2.1|mingw-w64 runtime|the mingw-w64 project|zpl-2.1" ;;
         *) return 1 ;;
     esac
 }
@@ -40,7 +43,7 @@ licence_of() {
 # Archive members are listed at the start of the map, each at the start of its line as
 # /path/to/libNAME.a(member.o); the program's own objects have relative paths.
 : >"$out/embedded.tsv"
-for archive in $(sed -n 's|^\(/[^ (]*\.a\)(.*|\1|p' "$map" | sort -u); do
+while IFS= read -r archive; do
     path=$(realpath "$archive")
     owner=$(dpkg-query -S "$path" 2>/dev/null | head -n 1) \
         || { echo "embedded.sh: no Debian package owns $path" >&2; exit 1; }
@@ -48,10 +51,10 @@ for archive in $(sed -n 's|^\(/[^ (]*\.a\)(.*|\1|p' "$map" | sort -u); do
     IFS=$'\t' read -r version source source_version < <(dpkg-query -W -f='${Version}\t${source:Package}\t${source:Version}\n' "$package")
     facts=$(licence_of "$source") \
         || { echo "embedded.sh: no licence is known for Debian source package $source ($path)" >&2; exit 1; }
-    IFS='|' read -r spdx debian title holder <<<"$facts"
+    IFS='|' read -r spdx debian title holder paragraph_file <<<"$facts"
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(basename "$path")" "${package%%:*}" "$version" "$source" \
         "$source_version" "$spdx" "$debian" "$title" >>"$out/embedded.tsv"
-done
+done < <(sed -n 's|^\(/[^ (]*\.a\)(.*|\1|p' "$map" | sort -u)
 LC_ALL=C sort -o "$out/embedded.tsv" "$out/embedded.tsv"
 
 # One entry per source package, sorted, as the fields below want them.
@@ -79,7 +82,7 @@ declare -A licence_texts=()
 while IFS=$'\t' read -r source source_version; do
     libraries=$(awk -F '\t' -v s="$source" '$4 == s { printf "%s%s", sep, $1; sep = " " }' "$out/embedded.tsv")
     packages=$(awk -F '\t' -v s="$source" '$4 == s { print $2 }' "$out/embedded.tsv" | LC_ALL=C sort -u)
-    IFS='|' read -r spdx debian title holder <<<"$(licence_of "$source")"
+    IFS='|' read -r spdx debian title holder paragraph_file <<<"$(licence_of "$source")"
 
     versions=$(awk -F '\t' -v s="$source" '$4 == s { print $3 }' "$out/embedded.tsv" | LC_ALL=C sort -u | paste -sd ' ')
     printf '%s %s (%s), licence %s: Debian source package %s, version %s.\n' \
@@ -91,15 +94,15 @@ while IFS=$'\t' read -r source source_version; do
         echo "Copyright: $holder"
         echo "License: $debian"
         echo "Comment: The $title $versions, Debian source package $source version $source_version,"
-        echo " linked into the program (usr/bin/sigprobe) from $(echo $packages | sed 's/ /, /g')."
+        echo " linked into the program (usr/bin/sigprobe) from ${packages//$'\n'/, }."
     } >>"$out/copyright"
 
     # The library's own copyright file, and each full licence text it refers to.
     for package in $packages; do
         cp "/usr/share/doc/$package/copyright" "$out/notice/licences/$source.copyright"
-        for text in $(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "/usr/share/doc/$package/copyright" | sort -u); do
+        while IFS= read -r text; do
             [[ -f $text ]] && licence_texts[$(basename "$text")]=$text
-        done
+        done < <(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "/usr/share/doc/$package/copyright" | sort -u)
     done
 done <<<"$sources"
 for name in $(printf '%s\n' "${!licence_texts[@]}" | LC_ALL=C sort); do
@@ -109,39 +112,20 @@ done
 # The licence paragraphs the stanzas name, each once.
 declare -A written=()
 while IFS=$'\t' read -r source source_version; do
-    IFS='|' read -r spdx debian title holder <<<"$(licence_of "$source")"
+    IFS='|' read -r spdx debian title holder paragraph_file <<<"$(licence_of "$source")"
     [[ -z ${written[$debian]:-} ]] || continue
     written[$debian]=yes
     {
         echo
         echo "License: $debian"
-        case $debian in
-            LGPL-2.1+)
-                echo " This library is free software; you can redistribute it and/or modify it under the"
-                echo " terms of the GNU Lesser General Public License as published by the Free Software"
-                echo " Foundation; either version 2.1 of the License, or (at your option) any later version."
-                echo " ."
-                echo " On Debian systems, the complete text of the GNU Lesser General Public License"
-                echo " version 2.1 can be found in /usr/share/common-licenses/LGPL-2.1."
-                ;;
-            "GPL-3+ with GCC-exception-3.1 exception")
-                exception=$(awk '/^ *GCC RUNTIME LIBRARY EXCEPTION/ { on = 1 } on { print } on && /requirements of the license of GCC\./ { exit }' \
-                    "$out/notice/licences/$source.copyright")
-                [[ -n $exception ]] || { echo "embedded.sh: no GCC runtime exception in the copyright of $source" >&2; exit 1; }
-                echo " This library is free software; you can redistribute it and/or modify it under the"
-                echo " terms of the GNU General Public License as published by the Free Software"
-                echo " Foundation; either version 3 of the License, or (at your option) any later version,"
-                echo " with the GCC Runtime Library Exception, version 3.1, which follows."
-                echo " ."
-                echo " On Debian systems, the complete text of the GNU General Public License version 3"
-                echo " can be found in /usr/share/common-licenses/GPL-3."
-                echo " ."
-                sed -e 's/^ *//' -e 's/^$/./' -e 's/^/ /' <<<"$exception"
-                ;;
-            ZPL-2.1)
-                echo " The text of this licence is in the library's own copyright file, shipped beside"
-                echo " this one as licences/$source.copyright."
-                ;;
-        esac
+        paragraph=$(<"$paragraphs/$paragraph_file")
+        echo "${paragraph//@source@/$source}"
+        if [[ $debian == "GPL-3+ with GCC-exception-3.1 exception" ]]; then
+            # The exception itself is quoted from the library's own copyright file.
+            exception=$(awk '/^ *GCC RUNTIME LIBRARY EXCEPTION/ { on = 1 } on { print } on && /requirements of the license of GCC\./ { exit }' \
+                "$out/notice/licences/$source.copyright")
+            [[ -n $exception ]] || { echo "embedded.sh: no GCC runtime exception in the copyright of $source" >&2; exit 1; }
+            sed -e 's/^ *//' -e 's/^$/./' -e 's/^/ /' <<<"$exception"
+        fi
     } >>"$out/copyright"
 done <<<"$sources"

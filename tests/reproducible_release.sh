@@ -17,7 +17,9 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=SCRIPTDIR/../tools/setup.sh
 source "$source_dir/tools/setup.sh"
+# shellcheck source=SCRIPTDIR/throwaway_key.sh
 source "$source_dir/tests/throwaway_key.sh"
 install_missing "${signing_packages[@]}"
 
@@ -32,6 +34,8 @@ first=$work/a
 # earlier release.
 taint() {
     local clone=$1 preset
+    # No filter: every target.
+    # shellcheck disable=SC2119
     for preset in $(target_presets); do
         (cd "$clone" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -g" -DSIGPROBE_WARNINGS_AS_ERRORS=OFF \
             && cmake --build --preset "$preset") >>"$clone.taint.log" 2>&1 || { tail -n 20 "$clone.taint.log"; exit 1; }

@@ -18,8 +18,8 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 source tests/throwaway_key.sh
 
-install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev qemu-user qemu-system-x86 valgrind \
-    hyperfine clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl jq reuse ansible-core debootstrap
+install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev qemu-user qemu-system-x86 \
+    clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl reuse shellcheck ansible-core debootstrap
 
 signing_home=$(mktemp -d)
 trap 'remove_throwaway_key "$signing_home"' EXIT
@@ -54,6 +54,7 @@ else
 fi
 
 reuse lint
+bash tests/shellcheck_scripts.sh
 clang-tidy -p "build/$host" --quiet src/*.cpp
 cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
     --std=c++17 --quiet src/

@@ -16,6 +16,7 @@
 # unsigned. dist/ appears only once the whole release is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=SCRIPTDIR/setup.sh
 source tools/setup.sh
 install_missing "${release_packages[@]}"
 
@@ -57,6 +58,8 @@ dist=$PWD/dist
 rm -rf "$trees" "$dist"
 mkdir -p "$trees" "$staged"
 built=()
+# No filter: every target.
+# shellcheck disable=SC2119
 for preset in $(target_presets); do
     cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TESTS=OFF
     cmake --build "$trees/$preset" --parallel "$(nproc)"

@@ -20,32 +20,32 @@ shift 2
 (($# > 0)) || { echo "sbom.sh: no release build tree given" >&2; exit 2; }
 version=$(project_version "$1")
 
-# JSON string contents: the values here are file names, versions and licence expressions,
-# which hold neither quotes nor backslashes nor control characters; refuse any that do.
-json() {
-    [[ $1 != *[\"\\]* && $1 != *[[:cntrl:]]* ]] || { echo "sbom.sh: cannot write '$1' as JSON" >&2; exit 1; }
-    printf '"%s"' "$1"
-}
-
 # SPDX identifiers allow letters, digits, "." and "-".
 spdx_id() {
     printf 'SPDXRef-%s' "$(tr -c 'A-Za-z0-9.\n-' '-' <<<"$1")"
 }
 
+# The document's packages and relationships, one JSON object a line, in document order.
 packages=()
 relationships=()
-sums=()
 declare -A libraries=()
 
-packages+=("{\"SPDXID\": \"SPDXRef-sigprobe\", \"name\": \"sigprobe\", \"versionInfo\": $(json "$version"),
-      \"supplier\": \"Organization: The sigprobe developers\", \"downloadLocation\": \"NOASSERTION\",
-      \"filesAnalyzed\": false, \"licenseConcluded\": \"MIT\", \"licenseDeclared\": \"MIT\",
-      \"copyrightText\": \"NOASSERTION\", \"primaryPackagePurpose\": \"APPLICATION\"}")
+packages+=("$(jq -cn --arg version "$version" '{SPDXID: "SPDXRef-sigprobe", name: "sigprobe", versionInfo: $version,
+    supplier: "Organization: The sigprobe developers", downloadLocation: "NOASSERTION",
+    filesAnalyzed: false, licenseConcluded: "MIT", licenseDeclared: "MIT",
+    copyrightText: "NOASSERTION", primaryPackagePurpose: "APPLICATION"}')")
+
+# relationship FROM TYPE TO
+relationship() {
+    relationships+=("$(jq -cn --arg from "$1" --arg type "$2" --arg to "$3" \
+        '{spdxElementId: $from, relationshipType: $type, relatedSpdxElement: $to}')")
+}
 
 file_id() {
     spdx_id "File-$1"
 }
 
+sums=()
 # release_file FILE LICENCE PURPOSE describes the release file FILE of DIST, identified by
 # file_id, as a package of sigprobe under that licence.
 release_file() {
@@ -53,14 +53,14 @@ release_file() {
     id=$(file_id "$file")
     sum=$(sha256sum <"$dist/$file" | cut -d' ' -f1)
     sums+=("$sum  $file")
-    packages+=("{\"SPDXID\": $(json "$id"), \"name\": $(json "$file"), \"versionInfo\": $(json "$version"),
-      \"packageFileName\": $(json "$file"), \"supplier\": \"Organization: The sigprobe developers\",
-      \"downloadLocation\": \"NOASSERTION\", \"filesAnalyzed\": false,
-      \"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": $(json "$sum")}],
-      \"licenseConcluded\": $(json "$licence"), \"licenseDeclared\": $(json "$licence"),
-      \"copyrightText\": \"NOASSERTION\", \"primaryPackagePurpose\": $(json "$purpose")}")
-    relationships+=("{\"spdxElementId\": \"SPDXRef-DOCUMENT\", \"relationshipType\": \"DESCRIBES\", \"relatedSpdxElement\": $(json "$id")}")
-    relationships+=("{\"spdxElementId\": $(json "$id"), \"relationshipType\": \"CONTAINS\", \"relatedSpdxElement\": \"SPDXRef-sigprobe\"}")
+    packages+=("$(jq -cn --arg id "$id" --arg file "$file" --arg version "$version" --arg sum "$sum" \
+        --arg licence "$licence" --arg purpose "$purpose" \
+        '{SPDXID: $id, name: $file, versionInfo: $version, packageFileName: $file,
+          supplier: "Organization: The sigprobe developers", downloadLocation: "NOASSERTION", filesAnalyzed: false,
+          checksums: [{algorithm: "SHA256", checksumValue: $sum}], licenseConcluded: $licence, licenseDeclared: $licence,
+          copyrightText: "NOASSERTION", primaryPackagePurpose: $purpose}')")
+    relationship SPDXRef-DOCUMENT DESCRIBES "$id"
+    relationship "$id" CONTAINS SPDXRef-sigprobe
 }
 
 # The sources: sigprobe's own, under its licence alone.
@@ -73,17 +73,18 @@ for tree in "$@"; do
     # Each embedded library by its Debian source package and version.
     contained=()
     licence="MIT"
-    while IFS=$'\t' read -r library package package_version source source_version spdx debian title; do
+    # The columns of embedded.tsv that say which source package, its version and licence.
+    while IFS=$'\t' read -r _ _ _ source source_version spdx _ _; do
         id=$(spdx_id "Debian-$source-$source_version")
         if [[ -z ${libraries[$id]:-} ]]; then
             libraries[$id]=1
             encoded_version=$(sed 's/+/%2B/g; s/:/%3A/g' <<<"$source_version")
-            packages+=("{\"SPDXID\": $(json "$id"), \"name\": $(json "$source"), \"versionInfo\": $(json "$source_version"),
-      \"supplier\": \"Organization: Debian\", \"downloadLocation\": \"NOASSERTION\",
-      \"filesAnalyzed\": false, \"licenseConcluded\": $(json "$spdx"), \"licenseDeclared\": $(json "$spdx"),
-      \"copyrightText\": \"NOASSERTION\", \"primaryPackagePurpose\": \"LIBRARY\",
-      \"externalRefs\": [{\"referenceCategory\": \"PACKAGE-MANAGER\", \"referenceType\": \"purl\",
-        \"referenceLocator\": $(json "pkg:deb/debian/$source@$encoded_version?arch=source")}]}")
+            packages+=("$(jq -cn --arg id "$id" --arg source "$source" --arg version "$source_version" --arg licence "$spdx" \
+                --arg purl "pkg:deb/debian/$source@$encoded_version?arch=source" \
+                '{SPDXID: $id, name: $source, versionInfo: $version, supplier: "Organization: Debian",
+                  downloadLocation: "NOASSERTION", filesAnalyzed: false, licenseConcluded: $licence, licenseDeclared: $licence,
+                  copyrightText: "NOASSERTION", primaryPackagePurpose: "LIBRARY",
+                  externalRefs: [{referenceCategory: "PACKAGE-MANAGER", referenceType: "purl", referenceLocator: $purl}]}')")
         fi
         if [[ " ${contained[*]} " != *" $id "* ]]; then
             contained+=("$id")
@@ -96,9 +97,9 @@ for tree in "$@"; do
         [[ -f $dist/$file ]] || { echo "sbom.sh: $file, made by $tree, is not in $dist" >&2; exit 1; }
         release_file "$file" "$licence" INSTALL
         id=$(file_id "$file")
-        relationships+=("{\"spdxElementId\": $(json "$id"), \"relationshipType\": \"GENERATED_FROM\", \"relatedSpdxElement\": $(json "$(file_id "$source_archive")")}")
+        relationship "$id" GENERATED_FROM "$(file_id "$source_archive")"
         for library in "${contained[@]}"; do
-            relationships+=("{\"spdxElementId\": $(json "$id"), \"relationshipType\": \"CONTAINS\", \"relatedSpdxElement\": $(json "$library")}")
+            relationship "$id" CONTAINS "$library"
         done
     done <"$tree/release-files"
 done
@@ -107,32 +108,10 @@ done
 digest=$(printf '%s\n' "${sums[@]}" | LC_ALL=C sort | sha256sum | cut -d' ' -f1)
 created=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ)
 
-join() {
-    local separator=$1 first=yes item
-    shift
-    for item in "$@"; do
-        [[ $first == yes ]] || printf '%s' "$separator"
-        first=no
-        printf '%s' "$item"
-    done
-}
-
-cat >"$dist/sigprobe-$version.spdx.json" <<EOF
-{
-  "spdxVersion": "SPDX-2.3",
-  "dataLicense": "CC0-1.0",
-  "SPDXID": "SPDXRef-DOCUMENT",
-  "name": $(json "sigprobe-$version"),
-  "documentNamespace": $(json "https://example.invalid/sigprobe/spdx/sigprobe-$version-$digest"),
-  "creationInfo": {
-    "created": $(json "$created"),
-    "creators": ["Organization: The sigprobe developers", $(json "Tool: sigprobe-release-$version")]
-  },
-  "packages": [
-    $(join $',\n    ' "${packages[@]}")
-  ],
-  "relationships": [
-    $(join $',\n    ' "${relationships[@]}")
-  ]
-}
-EOF
+jq -n --arg version "$version" --arg digest "$digest" --arg created "$created" \
+    --slurpfile packages <(printf '%s\n' "${packages[@]}") --slurpfile relationships <(printf '%s\n' "${relationships[@]}") \
+    '{spdxVersion: "SPDX-2.3", dataLicense: "CC0-1.0", SPDXID: "SPDXRef-DOCUMENT", name: "sigprobe-\($version)",
+      documentNamespace: "https://example.invalid/sigprobe/spdx/sigprobe-\($version)-\($digest)",
+      creationInfo: {created: $created,
+                     creators: ["Organization: The sigprobe developers", "Tool: sigprobe-release-\($version)"]},
+      packages: $packages, relationships: $relationships}' >"$dist/sigprobe-$version.spdx.json"

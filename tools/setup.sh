@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
 # Sourced by the release and test commands and the benchmark: what they all need to know and do.
@@ -42,7 +43,10 @@ project_version() {
     echo "$version"
 }
 
-# What building and packaging every target needs.
-release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils dpkg-dev file rpm git)
+# What building and packaging every target needs. The lists are read by the scripts that
+# source this file, which shellcheck cannot see from here.
+# shellcheck disable=SC2034
+release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils dpkg-dev file rpm git jq)
 # What signing a release needs beyond that: rpm's signing tool comes with rpm.
+# shellcheck disable=SC2034
 signing_packages=(gpg gpg-agent)
