@@ -362,7 +362,7 @@ void PrintTo(const CmdScriptCase& testCase, std::ostream* out)
 const std::vector<CmdScriptCase> CmdScriptCases = {
     {"expected_processor", ExpectedProcessor, "", "expected processor\r\n", "", "exit 1"},
     {"model_105", Neighbour, "", "some other processor\r\n", "", "exit 0"},
-    // The program's own main fed those readings, where Wine's processor cannot be chosen.
+    // The program's own main fed those readings: the branches reached through the test double too.
     {"expected_reading", std::nullopt, "60F81,60F81", "expected processor\r\n", "", "exit 1"},
     {"other_reading", std::nullopt, "60F91,60F91", "some other processor\r\n", "", "exit 0"},
     {"missing", std::nullopt, "", "", "sigprobe did not run: status 9009", CmdNotFoundEnding},
