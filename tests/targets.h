@@ -16,7 +16,14 @@
 #include "child_process.h"
 
 // What a target releases, named by the build's own naming function from the row's facts.
+// One file of the release and its kind: "deb", "rpm", "tar.gz" or "zip".
+struct ReleaseFile {
+    std::string kind;
+    std::string name;
+};
+
 struct ReleaseNames {
+    std::vector<ReleaseFile> files; // in the order the release kinds are listed
     std::string package;
     std::string archive;
     std::string archive_folder;
@@ -33,6 +40,8 @@ struct Target {
     std::string arch;
     bool isStatic = false;
     bool host = false;
+    // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
+    std::string glibcFloor;
     ReleaseNames names;
     // For a run under Wine: the Windows version its prefix plays; "" for the first one.
     std::string windowsVersion;
