@@ -19,7 +19,7 @@ install_missing cmake make g++ valgrind hyperfine jq
 
 build_dir=$given_dir
 if [[ -z $build_dir ]]; then
-    host=$(target_presets host=yes)
+    host=$(host_preset)
     cmake --preset "$host" >/dev/null
     cmake --build --preset "$host" --parallel "$(nproc)" --target sigprobe bench_empty_main >/dev/null
     build_dir=build/$host

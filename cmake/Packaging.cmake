@@ -6,6 +6,11 @@
 # leaves to /usr/share/common-licenses.
 include(GNUInstallDirs)
 
+# The names of what is packaged, from this build's description.
+foreach(fact package archive_folder deb_arch rpm_arch glibc_floor)
+    sigprobe_build_fact(release_${fact} ${fact})
+endforeach()
+
 # What the program embeds of other people's code, read from its own link (cmake/embedded.sh).
 set(embedded_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
 target_link_options(sigprobe PRIVATE "LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/sigprobe.map")
@@ -24,6 +29,7 @@ if(WIN32)
     sigprobe_indented(SIGPROBE_WINDOWS_CMD_SCRIPT "${script}" "    ")
     sigprobe_readme_block(script "Use in scripts" powershell)
     sigprobe_indented(SIGPROBE_WINDOWS_POWERSHELL_SCRIPT "${script}" "    ")
+    sigprobe_release_file(windows_zip zip)
     configure_file(doc/windows-readme.txt.in windows-readme.txt @ONLY)
     set(windows_texts "")
     foreach(pair "${CMAKE_CURRENT_BINARY_DIR}/windows-readme.txt>README.txt" "${PROJECT_SOURCE_DIR}/LICENSE>LICENSE.txt"
@@ -52,7 +58,7 @@ if(WIN32)
     install(FILES ${windows_texts} DESTINATION .)
     install(DIRECTORY ${windows_notice}/texts/ DESTINATION .)
 else()
-    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_RELEASE_package}")
+    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${release_package}")
     # The compiler's identification strings are of no use in an installed program.
     add_custom_command(TARGET sigprobe POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:sigprobe>
@@ -74,8 +80,8 @@ else()
     endif()
 endif()
 
-set(CPACK_PACKAGE_NAME ${SIGPROBE_RELEASE_package})
-set(CPACK_PACKAGE_FILE_NAME "${SIGPROBE_RELEASE_archive_folder}")
+set(CPACK_PACKAGE_NAME ${release_package})
+set(CPACK_PACKAGE_FILE_NAME "${release_archive_folder}")
 set(CPACK_PACKAGE_VENDOR "${SIGPROBE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${SIGPROBE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -93,16 +99,21 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${package_description}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 
-if(WIN32)
-    set(CPACK_GENERATOR ZIP)
-else()
-    set(CPACK_GENERATOR "DEB;TGZ")
-    if(SIGPROBE_RELEASE_rpm)
-        list(APPEND CPACK_GENERATOR RPM)
-    endif()
+# One CPack generator for each file the description names.
+sigprobe_build_fact(release_files files)
+string(JSON file_count LENGTH "${release_files}")
+math(EXPR last_file "${file_count} - 1")
+set(CPACK_GENERATOR "")
+foreach(index RANGE ${last_file})
+    string(JSON generator GET "${release_files}" ${index} generator)
+    list(APPEND CPACK_GENERATOR ${generator})
+endforeach()
+sigprobe_release_file(release_deb deb)
+sigprobe_release_file(release_rpm rpm)
 
-    set(CPACK_DEBIAN_FILE_NAME "${SIGPROBE_RELEASE_deb}")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SIGPROBE_RELEASE_deb_arch})
+if(NOT WIN32)
+    set(CPACK_DEBIAN_FILE_NAME "${release_deb}")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${release_deb_arch})
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SIGPROBE_CONTACT}")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -113,15 +124,15 @@ else()
         set(CPACK_DEBIAN_PACKAGE_CONFLICTS sigprobe)
         set(CPACK_DEBIAN_PACKAGE_REPLACES sigprobe)
     else()
-        # libc is the one library the program needs, and 2.34 the newest symbol version it
-        # uses. Stated here, not by dpkg-shlibdeps: on an amd64 machine that would name the
+        # libc is the one library the program needs, and the floor the newest symbol version
+        # it may use. Stated here, not by dpkg-shlibdeps: on an amd64 machine that would name the
         # i386 build's libc after amd64's multilib package, which i386 systems do not have.
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${release_glibc_floor})")
     endif()
 
-    set(CPACK_RPM_FILE_NAME "${SIGPROBE_RELEASE_rpm}")
+    set(CPACK_RPM_FILE_NAME "${release_rpm}")
     set(CPACK_RPM_PACKAGE_RELEASE ${SIGPROBE_RPM_RELEASE})
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${SIGPROBE_RELEASE_rpm_arch})
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${release_rpm_arch})
     set(CPACK_RPM_PACKAGE_LICENSE MIT)
     set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
     set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
@@ -143,19 +154,10 @@ else()
 %define __gpg_reserved_space 0")
 endif()
 
-# The release files this build makes, for the release's bill of materials.
-set(release_files "")
-foreach(name archive deb rpm)
-    if(SIGPROBE_RELEASE_${name})
-        string(APPEND release_files "${SIGPROBE_RELEASE_${name}}\n")
-    endif()
-endforeach()
-file(CONFIGURE OUTPUT release-files CONTENT "${release_files}")
-
 # Read by cpack itself: the archives gain the notice and licence texts, the Debian package
 # its Built-Using field.
 set(CPACK_SIGPROBE_NOTICE_DIR "${embedded_dir}/notice")
-set(CPACK_SIGPROBE_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_RELEASE_package}")
+set(CPACK_SIGPROBE_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${release_package}")
 set(CPACK_SIGPROBE_BUILT_USING_FILE "${embedded_dir}/built-using")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebBuiltUsing.cmake")

@@ -20,17 +20,8 @@ endif()
 set(SIGPROBE_COPYRIGHT_YEARS "${CMAKE_MATCH_1}")
 set(SIGPROBE_COPYRIGHT_HOLDER "${CMAKE_MATCH_2}")
 
-# This build's facts, as a row of the target table names them, and the names of all it releases.
-include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
-set(SIGPROBE_SYSTEM linux)
-if(WIN32)
-    set(SIGPROBE_SYSTEM windows)
-endif()
-set(SIGPROBE_ARCH i386)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(SIGPROBE_ARCH x86_64)
-endif()
-sigprobe_release_names(SIGPROBE_RELEASE ${SIGPROBE_SYSTEM} ${SIGPROBE_ARCH} "${SIGPROBE_STATIC}")
+# What this build is and the names of all it releases.
+include(${CMAKE_CURRENT_LIST_DIR}/BuildDescription.cmake)
 
 # Compressed the way Debian wants it: best compression, no name and no time stamp inside.
 function(sigprobe_gzip target source compressed)

@@ -34,8 +34,6 @@ first=$work/a
 # earlier release.
 taint() {
     local clone=$1 preset
-    # No filter: every target.
-    # shellcheck disable=SC2119
     for preset in $(target_presets); do
         (cd "$clone" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -g" -DSIGPROBE_WARNINGS_AS_ERRORS=OFF \
             && cmake --build --preset "$preset") >>"$clone.taint.log" 2>&1 || { tail -n 20 "$clone.taint.log"; exit 1; }
@@ -71,11 +69,15 @@ remove_throwaway_key "$signing_home"
 count=$(find "$first/dist" -type f | wc -l)
 [[ $said == "release: $count files in $first/dist, signed with key $key" ]] || fail "the signed release ends with: $said"
 
-version=$(project_version "$first/build/release/$(target_presets host=yes)")
+release_tree=$first/build/release/$(host_preset)
+version=$(build_fact "$release_tree" .version)
+sbom=$(build_fact "$release_tree" .release.sbom)
+sums=$(build_fact "$release_tree" .release.sums)
+signature=$(build_fact "$release_tree" .release.signature)
 unpacked=$work/unpacked-from-the-source-archive
 second=$unpacked/sigprobe-$version
 mkdir "$unpacked"
-tar -xzf "$first/dist/sigprobe-$version.tar.gz" -C "$unpacked"
+tar -xzf "$first/dist/$(build_fact "$release_tree" .release.source)" -C "$unpacked"
 if git -C "$second" rev-parse --git-dir >/dev/null 2>&1; then
     echo "FAIL: $second lies in a git repository; the release from it would not show that it needs none"
     exit 1
@@ -87,8 +89,8 @@ count=$(find "$second/dist" -type f | wc -l)
 
 listing_first=$(cd "$first/dist" && LC_ALL=C ls)
 listing_second=$(cd "$second/dist" && LC_ALL=C ls)
-[[ $(grep -vx SHA256SUMS.asc <<<"$listing_first") == "$listing_second" && $listing_first == *SHA256SUMS.asc* ]] \
-    || fail "the releases do not hold the same files, and SHA256SUMS.asc in the signed one only: [$listing_first] [$listing_second]"
+[[ $(grep -vx "$signature" <<<"$listing_first") == "$listing_second" && $'\n'$listing_first$'\n' == *$'\n'"$signature"$'\n'* ]] \
+    || fail "the releases do not hold the same files, and $signature in the signed one only: [$listing_first] [$listing_second]"
 
 # Each signed rpm's checksum, and what it is without the signature.
 unsigned_sums=()
@@ -109,7 +111,6 @@ for file in $listing_second; do
     unsigned_sums+=(-e "s/$(sha256sum <"$first/dist/$file" | cut -d' ' -f1)/$(sha256sum <"$second/dist/$file" | cut -d' ' -f1)/g")
 done
 
-sbom=sigprobe-$version.spdx.json
 # same FILE WHAT compares FILE of the two releases as prepared in $work/first-FILE and
 # $work/second-FILE.
 same() {
@@ -123,7 +124,7 @@ same() {
 }
 
 for file in $listing_second; do
-    [[ $file == *.rpm || $file == SHA256SUMS || $file == "$sbom" ]] && continue
+    [[ $file == *.rpm || $file == "$sums" || $file == "$sbom" ]] && continue
     if cmp -s "$first/dist/$file" "$second/dist/$file"; then
         echo "$file: identical, $(stat -c %s "$first/dist/$file") bytes, $(sha256sum <"$first/dist/$file" | cut -d' ' -f1)"
     else
@@ -139,14 +140,14 @@ sed "${unsigned_sums[@]}" "$first/dist/$sbom" | jq -S 'del(.documentNamespace)' 
 jq -S 'del(.documentNamespace)' "$second/dist/$sbom" >"$work/second-$sbom" || fail "$second/dist/$sbom is no JSON document"
 same "$sbom" "but for the signed rpms' checksums and the name space"
 unsigned_sums+=(-e "s/$(sha256sum <"$first/dist/$sbom" | cut -d' ' -f1)/$(sha256sum <"$second/dist/$sbom" | cut -d' ' -f1)/g")
-sed "${unsigned_sums[@]}" "$first/dist/SHA256SUMS" >"$work/first-SHA256SUMS"
-cp "$second/dist/SHA256SUMS" "$work/second-SHA256SUMS"
-same SHA256SUMS "but for the checksums of the signed rpms and of the bill of materials"
+sed "${unsigned_sums[@]}" "$first/dist/$sums" >"$work/first-$sums"
+cp "$second/dist/$sums" "$work/second-$sums"
+same "$sums" "but for the checksums of the signed rpms and of the bill of materials"
 for dist in "$first/dist" "$second/dist"; do
-    (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "$dist/SHA256SUMS does not match the files"
+    (cd "$dist" && sha256sum --quiet -c "$sums") || fail "$dist/$sums does not match the files"
     listing=$(cd "$dist" && LC_ALL=C ls)
-    [[ $(cut -d' ' -f3 "$dist/SHA256SUMS") == "$(grep -vx -e SHA256SUMS -e SHA256SUMS.asc <<<"$listing")" ]] \
-        || fail "$dist/SHA256SUMS does not list exactly the release files"
+    [[ $(cut -d' ' -f3 "$dist/$sums") == "$(grep -vx -e "$sums" -e "$signature" <<<"$listing")" ]] \
+        || fail "$dist/$sums does not list exactly the release files"
 done
 
 # The date inside the files is the commit's, wherever a date shows.

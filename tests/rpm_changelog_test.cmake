@@ -12,7 +12,7 @@ foreach(variable CONVERTER WORK)
 endforeach()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(failures "")
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptRows.cmake)
 
 # convert(NAME RELEASE INPUT): runs the converter on INPUT, written to a file of its own, and
 # leaves its status, what it wrote ("<nothing>" when it wrote no file) and its errors.
@@ -33,15 +33,6 @@ function(convert name release input)
     set(changelog "${changelog}" PARENT_SCOPE)
 endfunction()
 
-function(report name problem)
-    if(problem)
-        message("FAIL ${name}: ${problem}")
-        set(failures "${failures} ${name}" PARENT_SCOPE)
-    else()
-        message("ok   ${name}")
-    endif()
-endfunction()
-
 # A row the converter accepts: status 0 and exactly EXPECTED in the file it writes.
 function(converts name release input expected)
     convert(${name} ${release} "${input}")
@@ -51,8 +42,7 @@ function(converts name release input expected)
     elseif(NOT written STREQUAL expected)
         set(problem "wrote\n[${written}]\ninstead of\n[${expected}]")
     endif()
-    report(${name} "${problem}")
-    set(failures "${failures}" PARENT_SCOPE)
+    sigprobe_row(${name} "${problem}")
 endfunction()
 
 # A row the converter refuses: status 1, no file written, and CMake's error saying
@@ -69,8 +59,7 @@ function(refuses name input)
     elseif(line EQUAL -1)
         set(problem "no line saying that it has no complete entry in: ${errors}")
     endif()
-    report(${name} "${problem}")
-    set(failures "${failures}" PARENT_SCOPE)
+    sigprobe_row(${name} "${problem}")
 endfunction()
 
 set(maker "The sigprobe developers <sigprobe@example.invalid>")
@@ -105,6 +94,4 @@ refuses(trailer_without_date
     "sigprobe (1.0.0) unstable; urgency=medium\n\n  * Change.\n\n -- ${maker}\n")
 refuses(empty "")
 
-if(failures)
-    message(FATAL_ERROR "rows failed:${failures}")
-endif()
+sigprobe_rows_end()

@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 source tests/throwaway_key.sh
 
-install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev qemu-user qemu-system-x86 \
+install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev nlohmann-json3-dev qemu-user qemu-system-x86 \
     clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl reuse shellcheck ansible-core debootstrap
 
 signing_home=$(mktemp -d)
@@ -27,7 +27,7 @@ signing_key=$(throwaway_key "$signing_home")
 GNUPGHOME=$signing_home SIGPROBE_SIGNING_KEY=$signing_key bash tools/release.sh
 remove_throwaway_key "$signing_home"
 
-host=$(target_presets host=yes)
+host=$(host_preset)
 driver=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_TEST_DRIVER=ON -DSIGPROBE_WINE=OFF)
 cmake --preset "$host" "${driver[@]}"
 cmake --build --preset "$host" --parallel "$(nproc)"

@@ -3,19 +3,24 @@
 #ifndef SIGPROBE_TESTS_TARGETS_H
 #define SIGPROBE_TESTS_TARGETS_H
 
-// The targets the tests check, as the target table gives them, and how a run on a chosen
+// The targets the tests check, as each build describes itself, and how a run on a chosen
 // processor is started and judged.
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "build_tree.h"
 #include "child_process.h"
 
-// What a target releases, named by the build's own naming function from the row's facts.
+// What a target releases, as its build names it.
 // One file of the release and its kind: "deb", "rpm", "tar.gz" or "zip".
 struct ReleaseFile {
     std::string kind;
@@ -34,12 +39,12 @@ struct ReleaseNames {
 };
 
 struct Target {
-    // The row of cmake/targets.txt.
+    // The facts its build tree's description (sigprobe-build.json) gives.
     std::string preset;
     std::string system;
     std::string arch;
     bool isStatic = false;
-    bool host = false;
+    bool host = false; // the build that holds this test driver
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
     std::string glibcFloor;
     ReleaseNames names;
@@ -47,7 +52,56 @@ struct Target {
     std::string windowsVersion;
 };
 
-#include "target_rows.h"
+// The items of a comma-separated list.
+inline std::vector<std::string> ListItems(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::string::size_type start = 0;
+    while (start <= list.size()) {
+        const std::string::size_type end = std::min(list.find(',', start), list.size());
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+// A target as the build configured with that preset describes itself. Throws, naming the
+// file, where the description is missing or lacks a fact.
+inline Target DescribedTarget(const std::string& preset)
+{
+    const std::string path = Built(preset, "sigprobe-build.json");
+    std::ifstream in(path);
+    if (!in) {
+        throw std::runtime_error(path + " is missing: build the test driver, which configures every target");
+    }
+    try {
+        const nlohmann::json description = nlohmann::json::parse(in);
+        Target target;
+        target.preset = description.at("preset").get<std::string>();
+        if (target.preset != preset) {
+            throw std::runtime_error("it describes the preset " + target.preset);
+        }
+        target.system = description.at("system").get<std::string>();
+        target.arch = description.at("arch").get<std::string>();
+        target.isStatic = description.at("static").get<bool>();
+        target.host = preset == SIGPROBE_HOST_PRESET;
+        target.glibcFloor = description.at("glibc_floor").get<std::string>();
+        ReleaseNames& names = target.names;
+        names.package = description.at("package").get<std::string>();
+        names.archive_folder = description.at("archive_folder").get<std::string>();
+        names.deb_arch = description.at("deb_arch").get<std::string>();
+        names.rpm_arch = description.at("rpm_arch").get<std::string>();
+        for (const nlohmann::json& file : description.at("files")) {
+            names.files.push_back({file.at("kind").get<std::string>(), file.at("name").get<std::string>()});
+            const std::string& kind = names.files.back().kind;
+            const std::string& name = names.files.back().name;
+            (kind == "deb" ? names.deb : kind == "rpm" ? names.rpm : names.archive) = name;
+        }
+        return target;
+    } catch (const std::exception& error) {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+}
 
 // Failure messages name the target instead of dumping its fields.
 inline void PrintTo(const Target& target, std::ostream* out)
@@ -55,11 +109,29 @@ inline void PrintTo(const Target& target, std::ostream* out)
     *out << target.preset << (target.windowsVersion.empty() ? "" : " " + target.windowsVersion);
 }
 
-// The targets this driver checks, in table order.
+// The targets this driver checks, in the order of CMakePresets.json.
 inline const std::vector<Target>& AllTargets()
 {
-    static const std::vector<Target> targets = TargetRows();
+    static const std::vector<Target> targets = [] {
+        std::vector<Target> described;
+        for (const std::string& preset : ListItems(SIGPROBE_TEST_PRESETS)) {
+            described.push_back(DescribedTarget(preset));
+        }
+        return described;
+    }();
     return targets;
+}
+
+// Where tests/windows_runtime.sh makes the Windows runtime.
+inline std::string WindowsRuntimeFolder()
+{
+    return SIGPROBE_WINDOWS_RUNTIME;
+}
+
+// The Windows versions whose prefixes the runtime holds, the first the one a plain run plays.
+inline std::vector<std::string> WindowsVersions()
+{
+    return ListItems(SIGPROBE_WINDOWS_VERSIONS);
 }
 
 inline bool IsLinux(const Target& target)

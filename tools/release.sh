@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# Builds every target of cmake/targets.txt with warnings as errors, makes every package and
+# Builds every target (each configure preset of CMakePresets.json) with warnings as errors, makes every package and
 # the source archive, and leaves the release files, and nothing else, in dist/ with
 # SHA256SUMS over them.
 #
@@ -58,8 +58,6 @@ dist=$PWD/dist
 rm -rf "$trees" "$dist"
 mkdir -p "$trees" "$staged"
 built=()
-# No filter: every target.
-# shellcheck disable=SC2119
 for preset in $(target_presets); do
     cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TESTS=OFF
     cmake --build "$trees/$preset" --parallel "$(nproc)"
@@ -70,8 +68,10 @@ done
 # The source archive: in a checkout the files git tracks, elsewhere every file but what a
 # release makes, under one folder, with the release time, and with owners, modes and order
 # that do not depend on the machine, so that any copy of the sources gives the same bytes.
-version=$(project_version "${built[0]}")
-source_archive=sigprobe-$version.tar.gz
+version=$(build_fact "${built[0]}" .version)
+source_archive=$(build_fact "${built[0]}" .release.source)
+sums=$(build_fact "${built[0]}" .release.sums)
+signature=$(build_fact "${built[0]}" .release.signature)
 source_folder=$trees/source/sigprobe-$version
 mkdir -p "$source_folder"
 if [[ $checkout == yes ]]; then
@@ -98,10 +98,10 @@ if [[ -n $signing_key && ${#rpms[@]} -gt 0 ]]; then
     rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name ${signing_key//%/%%}" --addsign "${rpms[@]}"
 fi
 # The bill of materials and the sums describe the files as shipped, signatures included.
-bash tools/sbom.sh "$staged" "$source_archive" "${built[@]}"
-(cd "$staged" && LC_ALL=C sha256sum -- * >SHA256SUMS)
+bash tools/sbom.sh "$staged" "${built[@]}"
+(cd "$staged" && LC_ALL=C sha256sum -- * >"$sums")
 if [[ -n $signing_key ]]; then
-    gpg --batch --yes --local-user "$signing_key" --armor --detach-sign --output "$staged/SHA256SUMS.asc" "$staged/SHA256SUMS"
+    gpg --batch --yes --local-user "$signing_key" --armor --detach-sign --output "$staged/$signature" "$staged/$sums"
     # Which key signed this release, for the tests that verify it.
     gpg --batch --armor --export "$signing_key" >"$trees/signing-key.asc"
     signed="signed with key $signing_key"

@@ -2,23 +2,27 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
 #
-# Usage: tools/sbom.sh DIST SOURCE_ARCHIVE TREE...
-# Writes DIST/sigprobe-VERSION.spdx.json, the release's software bill of materials, one SPDX
+# Usage: tools/sbom.sh DIST TREE...
+# Writes the release's software bill of materials into DIST, one SPDX
 # 2.3 JSON document: each release file in DIST as a package with its SHA256, sigprobe itself,
 # each library a program embeds with its version and licence, what contains what, and that
-# every file a build made is generated from SOURCE_ARCHIVE, the release's source archive in
-# DIST. Each TREE is a release build tree, holding release-files (the files it made) and
-# embedded/embedded.tsv (what its program embeds, from cmake/embedded.sh). The creation time
-# is SOURCE_DATE_EPOCH, so the same release gives the same document.
+# every file a build made is generated from the release's source archive in DIST. Each TREE is
+# a release build tree, holding its description (sigprobe-build.json: the project's facts, the
+# files it made, the names of the release's own files) and embedded/embedded.tsv (what its
+# program embeds, from cmake/embedded.sh). The creation time is SOURCE_DATE_EPOCH, so the same
+# release gives the same document.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/setup.sh
 source "$(dirname "$0")/setup.sh"
 dist=$1
-source_archive=$2
-shift 2
+shift
 : "${SOURCE_DATE_EPOCH:?set SOURCE_DATE_EPOCH to the release time}"
 (($# > 0)) || { echo "sbom.sh: no release build tree given" >&2; exit 2; }
-version=$(project_version "$1")
+version=$(build_fact "$1" .version)
+source_archive=$(build_fact "$1" .release.source)
+sbom=$(build_fact "$1" .release.sbom)
+supplier="Organization: $(build_fact "$1" .vendor)"
+homepage=$(build_fact "$1" .homepage)
 
 # SPDX identifiers allow letters, digits, "." and "-".
 spdx_id() {
@@ -30,8 +34,8 @@ packages=()
 relationships=()
 declare -A libraries=()
 
-packages+=("$(jq -cn --arg version "$version" '{SPDXID: "SPDXRef-sigprobe", name: "sigprobe", versionInfo: $version,
-    supplier: "Organization: The sigprobe developers", downloadLocation: "NOASSERTION",
+packages+=("$(jq -cn --arg version "$version" --arg supplier "$supplier" '{SPDXID: "SPDXRef-sigprobe", name: "sigprobe", versionInfo: $version,
+    supplier: $supplier, downloadLocation: "NOASSERTION",
     filesAnalyzed: false, licenseConcluded: "MIT", licenseDeclared: "MIT",
     copyrightText: "NOASSERTION", primaryPackagePurpose: "APPLICATION"}')")
 
@@ -54,9 +58,9 @@ release_file() {
     sum=$(sha256sum <"$dist/$file" | cut -d' ' -f1)
     sums+=("$sum  $file")
     packages+=("$(jq -cn --arg id "$id" --arg file "$file" --arg version "$version" --arg sum "$sum" \
-        --arg licence "$licence" --arg purpose "$purpose" \
+        --arg licence "$licence" --arg purpose "$purpose" --arg supplier "$supplier" \
         '{SPDXID: $id, name: $file, versionInfo: $version, packageFileName: $file,
-          supplier: "Organization: The sigprobe developers", downloadLocation: "NOASSERTION", filesAnalyzed: false,
+          supplier: $supplier, downloadLocation: "NOASSERTION", filesAnalyzed: false,
           checksums: [{algorithm: "SHA256", checksumValue: $sum}], licenseConcluded: $licence, licenseDeclared: $licence,
           copyrightText: "NOASSERTION", primaryPackagePurpose: $purpose}')")
     relationship SPDXRef-DOCUMENT DESCRIBES "$id"
@@ -68,7 +72,7 @@ release_file() {
 release_file "$source_archive" MIT SOURCE
 
 for tree in "$@"; do
-    [[ -f $tree/release-files && -f $tree/embedded/embedded.tsv ]] \
+    [[ -f $tree/sigprobe-build.json && -f $tree/embedded/embedded.tsv ]] \
         || { echo "sbom.sh: $tree is not a built release tree" >&2; exit 1; }
     # Each embedded library by its Debian source package and version.
     contained=()
@@ -92,8 +96,8 @@ for tree in "$@"; do
         fi
     done <"$tree/embedded/embedded.tsv"
 
+    made=$(build_fact "$tree" '.files[].name')
     while read -r file; do
-        [[ -n $file ]] || continue
         [[ -f $dist/$file ]] || { echo "sbom.sh: $file, made by $tree, is not in $dist" >&2; exit 1; }
         release_file "$file" "$licence" INSTALL
         id=$(file_id "$file")
@@ -101,7 +105,7 @@ for tree in "$@"; do
         for library in "${contained[@]}"; do
             relationship "$id" CONTAINS "$library"
         done
-    done <"$tree/release-files"
+    done <<<"$made"
 done
 
 # The document's name space is unique to what it describes: the release files' checksums.
@@ -109,9 +113,10 @@ digest=$(printf '%s\n' "${sums[@]}" | LC_ALL=C sort | sha256sum | cut -d' ' -f1)
 created=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ)
 
 jq -n --arg version "$version" --arg digest "$digest" --arg created "$created" \
+    --arg supplier "$supplier" --arg homepage "$homepage" \
     --slurpfile packages <(printf '%s\n' "${packages[@]}") --slurpfile relationships <(printf '%s\n' "${relationships[@]}") \
     '{spdxVersion: "SPDX-2.3", dataLicense: "CC0-1.0", SPDXID: "SPDXRef-DOCUMENT", name: "sigprobe-\($version)",
-      documentNamespace: "https://example.invalid/sigprobe/spdx/sigprobe-\($version)-\($digest)",
+      documentNamespace: "\($homepage)/spdx/sigprobe-\($version)-\($digest)",
       creationInfo: {created: $created,
-                     creators: ["Organization: The sigprobe developers", "Tool: sigprobe-release-\($version)"]},
-      packages: $packages, relationships: $relationships}' >"$dist/sigprobe-$version.spdx.json"
+                     creators: [$supplier, "Tool: sigprobe-release-\($version)"]},
+      packages: $packages, relationships: $relationships}' >"$dist/$sbom"

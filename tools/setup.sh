@@ -3,20 +3,26 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the release and test commands and the benchmark: what they all need to know and do.
 
-# target_presets [FIELD=VALUE...] prints the presets of the target table (cmake/targets.txt)
-# whose rows have every one of those facts, one a line, in table order.
+# target_presets prints every target's configure preset, one a line, in the order of
+# CMakePresets.json: a target is a configure preset that is not hidden.
 target_presets() {
-    awk -v wanted="$*" '
-        /^#/ || NF == 0 { next }
-        {
-            n = split(wanted, facts, " ")
-            for (i = 1; i <= n; i++) {
-                found = 0
-                for (j = 1; j <= NF; j++) found = found || $j == facts[i]
-                if (!found) next
-            }
-            for (j = 1; j <= NF; j++) if ($j ~ /^preset=/) print substr($j, 8)
-        }' "$(dirname "${BASH_SOURCE[0]}")/../cmake/targets.txt"
+    jq -r '.configurePresets[] | select(.hidden != true) | .name' "$(dirname "${BASH_SOURCE[0]}")/../CMakePresets.json"
+}
+
+# host_preset prints the preset of the one target whose tree holds the test driver: the one
+# that has a test preset.
+host_preset() {
+    local presets
+    presets=$(jq -r '[.testPresets[].configurePreset] | unique | .[]' "$(dirname "${BASH_SOURCE[0]}")/../CMakePresets.json")
+    [[ -n $presets && $presets != *$'\n'* ]] \
+        || { echo "CMakePresets.json: not exactly one configure preset with test presets: ${presets//$'\n'/ }" >&2; return 1; }
+    echo "$presets"
+}
+
+# build_fact TREE KEY prints the value at KEY (a jq path such as .release.sbom) of the
+# description the configured build tree TREE wrote of itself.
+build_fact() {
+    jq -er "$2" "$1/sigprobe-build.json" || { echo "no $2 in $1/sigprobe-build.json" >&2; return 1; }
 }
 
 # install_missing PACKAGE... installs those of Debian's packages named that this machine
@@ -33,14 +39,6 @@ install_missing() {
         "${as_root[@]}" apt-get update
         DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
     fi
-}
-
-# project_version TREE prints the project's version as the configured build tree TREE has it.
-project_version() {
-    local version
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
-    [[ -n $version ]] || { echo "no project version in $1/CMakeCache.txt" >&2; return 1; }
-    echo "$version"
 }
 
 # What building and packaging every target needs. The lists are read by the scripts that

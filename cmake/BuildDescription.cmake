@@ -1,0 +1,196 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
+# What this build is and what it releases, worked out from the toolchain and cache variables
+# its configure preset set, checked against the compiler, and written to one file in the
+# build tree, sigprobe-build.json. The packaging, the release command, the bill of materials
+# and the tests all read that file; nothing else lists the targets or names their files.
+
+# The kinds of file a release is made of, one row a kind: the kind, which builds make one
+# (linux, dynamic-linux or windows), and the CPack generator that makes it. Once per release
+# come the source archive, the bill of materials and the checksums, named below.
+set(SIGPROBE_RELEASE_KINDS
+    "deb     linux          DEB"
+    "rpm     dynamic-linux  RPM"
+    "tar.gz  linux          TGZ"
+    "zip     windows        ZIP")
+
+# The newest glibc symbol version a dynamic Linux build may use: the oldest glibc it runs with.
+set(SIGPROBE_GLIBC_FLOOR 2.34)
+
+# This build's system, as the preset's toolchain names it and as the compiler builds for.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(SIGPROBE_SYSTEM linux)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(SIGPROBE_SYSTEM windows)
+else()
+    message(FATAL_ERROR "No target builds for ${CMAKE_SYSTEM_NAME}: only Linux and Windows")
+endif()
+set(compiler_system linux)
+if(CMAKE_CXX_PLATFORM_ID MATCHES "^(MinGW|Windows)$")
+    set(compiler_system windows)
+elseif(NOT CMAKE_CXX_PLATFORM_ID STREQUAL "Linux")
+    set(compiler_system "${CMAKE_CXX_PLATFORM_ID}")
+endif()
+if(NOT compiler_system STREQUAL SIGPROBE_SYSTEM)
+    message(FATAL_ERROR "The build is for ${SIGPROBE_SYSTEM} (CMAKE_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}), "
+        "but ${CMAKE_CXX_COMPILER} builds for ${compiler_system}")
+endif()
+
+# Its architecture, as the toolchain names the processor and as the compiler's pointers are.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(SIGPROBE_ARCH x86_64)
+    set(pointer_size 8)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+    set(SIGPROBE_ARCH i386)
+    set(pointer_size 4)
+else()
+    message(FATAL_ERROR "No target builds for the processor ${CMAKE_SYSTEM_PROCESSOR}: only x86_64 and i386")
+endif()
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL pointer_size)
+    message(FATAL_ERROR "The build is for ${SIGPROBE_ARCH} (CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR}), "
+        "but ${CMAKE_CXX_COMPILER} makes ${CMAKE_SIZEOF_VOID_P}-byte pointers")
+endif()
+
+if(SIGPROBE_STATIC AND NOT SIGPROBE_SYSTEM STREQUAL "linux")
+    message(FATAL_ERROR "SIGPROBE_STATIC makes one fully static Linux program; this build is for ${SIGPROBE_SYSTEM}")
+endif()
+
+# A JSON string of a CMake value.
+function(sigprobe_json_string out value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# sigprobe_json_object(OUT KEY VALUE...) sets OUT to a JSON object of those string values.
+function(sigprobe_json_object out)
+    set(object "{}")
+    while(ARGN)
+        list(POP_FRONT ARGN key value)
+        sigprobe_json_string(value "${value}")
+        string(JSON object SET "${object}" "${key}" "${value}")
+    endwhile()
+    set(${out} "${object}" PARENT_SCOPE)
+endfunction()
+
+# sigprobe_write_build_description(PATH) writes this build's facts and the names of what it
+# releases to PATH.
+function(sigprobe_write_build_description path)
+    set(version "${PROJECT_VERSION}")
+    set(package sigprobe)
+    set(suffix "")
+    if(SIGPROBE_STATIC)
+        set(package sigprobe-static)
+        set(suffix "-static")
+    endif()
+    if(SIGPROBE_SYSTEM STREQUAL "windows")
+        # Windows people say x86 and x64.
+        set(folder_arch x86)
+        if(SIGPROBE_ARCH STREQUAL "x86_64")
+            set(folder_arch x64)
+        endif()
+        set(deb_arch "")
+        set(rpm_arch "")
+        set(build_kinds windows)
+    else()
+        set(folder_arch ${SIGPROBE_ARCH})
+        set(deb_arch i386)
+        set(rpm_arch i686)
+        if(SIGPROBE_ARCH STREQUAL "x86_64")
+            set(deb_arch amd64)
+            set(rpm_arch x86_64)
+        endif()
+        set(build_kinds linux)
+        if(NOT SIGPROBE_STATIC)
+            list(APPEND build_kinds dynamic-linux)
+        endif()
+    endif()
+    set(folder "sigprobe-${version}-${SIGPROBE_SYSTEM}-${folder_arch}${suffix}")
+    set(glibc_floor "")
+    if(SIGPROBE_SYSTEM STREQUAL "linux" AND NOT SIGPROBE_STATIC)
+        set(glibc_floor ${SIGPROBE_GLIBC_FLOOR})
+    endif()
+
+    set(files "[]")
+    foreach(row IN LISTS SIGPROBE_RELEASE_KINDS)
+        string(REGEX REPLACE " +" ";" row "${row}")
+        list(GET row 0 kind)
+        list(GET row 1 made_for)
+        list(GET row 2 generator)
+        if(NOT made_for IN_LIST build_kinds)
+            continue()
+        endif()
+        if(kind STREQUAL "deb")
+            set(name "${package}_${version}_${deb_arch}.deb")
+        elseif(kind STREQUAL "rpm")
+            set(name "${package}-${version}-${SIGPROBE_RPM_RELEASE}.${rpm_arch}.rpm")
+        else()
+            set(name "${folder}.${kind}")
+        endif()
+        sigprobe_json_object(file kind "${kind}" name "${name}" generator "${generator}")
+        string(JSON index LENGTH "${files}")
+        string(JSON files SET "${files}" ${index} "${file}")
+    endforeach()
+
+    sigprobe_json_object(release_wide
+        source "sigprobe-${version}.tar.gz"
+        sbom "sigprobe-${version}.spdx.json"
+        sums SHA256SUMS
+        signature SHA256SUMS.asc)
+
+    sigprobe_json_object(description
+        preset "${SIGPROBE_PRESET}"
+        system ${SIGPROBE_SYSTEM}
+        arch ${SIGPROBE_ARCH}
+        glibc_floor "${glibc_floor}"
+        version "${version}"
+        vendor "${SIGPROBE_VENDOR}"
+        homepage "${PROJECT_HOMEPAGE_URL}"
+        package ${package}
+        archive_folder "${folder}"
+        deb_arch "${deb_arch}"
+        rpm_arch "${rpm_arch}")
+    set(static false)
+    if(SIGPROBE_STATIC)
+        set(static true)
+    endif()
+    string(JSON description SET "${description}" static ${static})
+    string(JSON description SET "${description}" files "${files}")
+    string(JSON description SET "${description}" release "${release_wide}")
+    # Written only when it changes, so that what reads it is not made again for nothing.
+    set(old "")
+    if(EXISTS "${path}")
+        file(READ "${path}" old)
+    endif()
+    if(NOT old STREQUAL "${description}\n")
+        file(WRITE "${path}" "${description}\n")
+    endif()
+endfunction()
+
+set(SIGPROBE_BUILD_DESCRIPTION "${CMAKE_BINARY_DIR}/sigprobe-build.json")
+sigprobe_write_build_description("${SIGPROBE_BUILD_DESCRIPTION}")
+
+# sigprobe_build_fact(OUT KEY...) sets OUT to the value at KEY... of this build's description.
+function(sigprobe_build_fact out)
+    file(READ "${SIGPROBE_BUILD_DESCRIPTION}" description)
+    string(JSON value GET "${description}" ${ARGN})
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+# sigprobe_release_file(OUT KIND) sets OUT to the name of this build's release file of that
+# kind, "" where it makes none.
+function(sigprobe_release_file out kind)
+    file(READ "${SIGPROBE_BUILD_DESCRIPTION}" description)
+    string(JSON count LENGTH "${description}" files)
+    set(name "")
+    if(count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(index RANGE ${last})
+            string(JSON file_kind GET "${description}" files ${index} kind)
+            if(file_kind STREQUAL kind)
+                string(JSON name GET "${description}" files ${index} name)
+            endif()
+        endforeach()
+    endif()
+    set(${out} "${name}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,52 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
+# Configure stops where what a build's settings say it is disagrees with its compiler, with
+# one message that says so: a table of such settings, each configured in a scratch tree. A
+# configuration that goes through, or stops for another reason, fails its row. Prints a line
+# a row and fails at the end if any row failed.
+# Usage: cmake -DSOURCE=TOP_FOLDER -DWORK=FOLDER -P tests/build_description_test.cmake
+
+foreach(variable SOURCE WORK)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "${variable} is not set")
+    endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptRows.cmake)
+
+# row(NAME MESSAGE SETTING...): configures with those settings; configure must fail, and its
+# error, with CMake's line wrapping undone, must hold exactly MESSAGE as the message of
+# cmake/BuildDescription.cmake.
+function(row name expected)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}/${name}" -DSIGPROBE_BUILD_TESTS=OFF ${ARGN}
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+    string(REGEX REPLACE "[ \n]+" " " flat "${errors}")
+    set(problem "")
+    if(status EQUAL 0)
+        set(problem "configure went through")
+    elseif(NOT flat MATCHES "CMake Error at cmake/BuildDescription.cmake:[0-9]+ \\(message\\): (.*) Call Stack")
+        set(problem "configure stopped for another reason: ${errors}")
+    elseif(NOT CMAKE_MATCH_1 STREQUAL expected)
+        set(problem "configure said \"${CMAKE_MATCH_1}\", not \"${expected}\"")
+    endif()
+    sigprobe_row(${name} "${problem}")
+endfunction()
+
+row(i386_named_for_a_64_bit_compiler
+    "The build is for i386 (CMAKE_SYSTEM_PROCESSOR i686), but /usr/bin/c++ makes 8-byte pointers"
+    -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=i686 -DCMAKE_CXX_COMPILER=/usr/bin/c++)
+row(x86_64_named_for_a_32_bit_compiler
+    "The build is for x86_64 (CMAKE_SYSTEM_PROCESSOR x86_64), but /usr/bin/c++ makes 4-byte pointers"
+    -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=x86_64 -DCMAKE_CXX_COMPILER=/usr/bin/c++ -DCMAKE_CXX_FLAGS=-m32
+    -DCMAKE_EXE_LINKER_FLAGS=-m32)
+row(windows_named_for_a_linux_compiler
+    "The build is for windows (CMAKE_SYSTEM_NAME Windows), but /usr/bin/c++ builds for linux"
+    -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CXX_COMPILER=/usr/bin/c++ -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY)
+row(no_target_processor
+    "No target builds for the processor aarch64: only x86_64 and i386"
+    -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_CXX_COMPILER=/usr/bin/c++)
+row(static_windows
+    "SIGPROBE_STATIC makes one fully static Linux program; this build is for windows"
+    "--toolchain=${SOURCE}/cmake/mingw-w64-i686.cmake" -DSIGPROBE_STATIC=ON)
+
+sigprobe_rows_end()
