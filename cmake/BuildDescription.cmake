@@ -9,10 +9,10 @@
 # (linux, dynamic-linux or windows), and the CPack generator that makes it. Once per release
 # come the source archive, the bill of materials and the checksums, named below.
 set(SIGPROBE_RELEASE_KINDS
-    "deb     linux          DEB"
-    "rpm     dynamic-linux  RPM"
     "tar.gz  linux          TGZ"
-    "zip     windows        ZIP")
+    "zip     windows        ZIP"
+    "deb     linux          DEB"
+    "rpm     dynamic-linux  RPM")
 
 # The newest glibc symbol version a dynamic Linux build may use: the oldest glibc it runs with.
 set(SIGPROBE_GLIBC_FLOOR 2.34)

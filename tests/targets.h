@@ -65,9 +65,8 @@ inline std::vector<std::string> ListItems(const std::string& list)
     return items;
 }
 
-// A target as the build configured with that preset describes itself. Throws, naming the
-// file, where the description is missing or lacks a fact.
-inline Target DescribedTarget(const std::string& preset)
+// The description the build configured with that preset wrote of itself.
+inline nlohmann::json BuildDescription(const std::string& preset)
 {
     const std::string path = Built(preset, "sigprobe-build.json");
     std::ifstream in(path);
@@ -75,7 +74,29 @@ inline Target DescribedTarget(const std::string& preset)
         throw std::runtime_error(path + " is missing: build the test driver, which configures every target");
     }
     try {
-        const nlohmann::json description = nlohmann::json::parse(in);
+        return nlohmann::json::parse(in);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(path + ": " + error.what());
+    }
+}
+
+// The name of one of the release's own files, as the builds name it: "source" (the source
+// archive), "sbom", "sums" or "signature".
+inline std::string ReleaseOwnFile(const std::string& key)
+{
+    try {
+        return BuildDescription(SIGPROBE_HOST_PRESET).at("release").at(key).get<std::string>();
+    } catch (const nlohmann::json::exception& error) {
+        throw std::runtime_error(std::string("the description of ") + SIGPROBE_HOST_PRESET + ": " + error.what());
+    }
+}
+
+// A target as the build configured with that preset describes itself. Throws, naming the
+// preset, where the description is missing or lacks a fact.
+inline Target DescribedTarget(const std::string& preset)
+{
+    const nlohmann::json description = BuildDescription(preset);
+    try {
         Target target;
         target.preset = description.at("preset").get<std::string>();
         if (target.preset != preset) {
@@ -99,7 +120,7 @@ inline Target DescribedTarget(const std::string& preset)
         }
         return target;
     } catch (const std::exception& error) {
-        throw std::runtime_error(path + ": " + error.what());
+        throw std::runtime_error("the description of " + preset + ": " + error.what());
     }
 }
 
