@@ -67,10 +67,11 @@ std::vector<std::string> InstallFiles(const Target& target)
     return files;
 }
 
-// What a dynamic build's package depends on, and what a static one stands in for.
+// What a dynamic build's package depends on: the C library from the oldest version its
+// program runs with; and what a static one stands in for.
 std::string Depends(const Target& target)
 {
-    return target.isStatic ? "" : "libc6 (>= 2.34)";
+    return target.isStatic ? "" : "libc6 (>= " + target.glibcFloor + ")";
 }
 
 std::string StandsInFor(const Target& target)
@@ -879,6 +880,7 @@ TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
 // ---------------------------------------------------------------------------------------
 // The release's bill of materials.
 
+// The one place the tests name the document that tools/sbom.sh writes.
 std::string SbomName()
 {
     return "sigprobe-" SIGPROBE_VERSION ".spdx.json";
@@ -971,10 +973,8 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
     std::vector<std::string> expected;
     for (const Target& target : AllTargets()) {
         for (const EmbeddedSource& source : EmbeddedByRelease(target)) {
-            for (const std::string& file : {target.names.archive, target.names.deb, target.names.rpm}) {
-                if (!file.empty()) {
-                    expected.push_back(file + "\t" + source.source + "\t" + source.version);
-                }
+            for (const ReleaseFile& file : target.names.files) {
+                expected.push_back(file.name + "\t" + source.source + "\t" + source.version);
             }
         }
     }
@@ -1101,10 +1101,8 @@ TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
     ASSERT_EQ(generated.ending, "exit 0");
     std::vector<std::string> expected;
     for (const Target& target : AllTargets()) {
-        for (const std::string& file : {target.names.archive, target.names.deb, target.names.rpm}) {
-            if (!file.empty()) {
-                expected.push_back(file + "\t" + SourceArchiveName() + "\tSOURCE");
-            }
+        for (const ReleaseFile& file : target.names.files) {
+            expected.push_back(file.name + "\t" + SourceArchiveName() + "\tSOURCE");
         }
     }
     std::vector<std::string> actual;
