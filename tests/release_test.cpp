@@ -634,6 +634,22 @@ std::vector<TargetFile> TargetFiles()
     return files;
 }
 
+// A file's permissions as ls shows them, e.g. "rw-r--r--".
+std::string Mode(const std::string& path)
+{
+    const std::filesystem::perms perms = std::filesystem::status(path).permissions();
+    std::string mode;
+    for (const auto& [bit, letter] : std::vector<std::pair<std::filesystem::perms, char>>{
+             {std::filesystem::perms::owner_read, 'r'}, {std::filesystem::perms::owner_write, 'w'},
+             {std::filesystem::perms::owner_exec, 'x'}, {std::filesystem::perms::group_read, 'r'},
+             {std::filesystem::perms::group_write, 'w'}, {std::filesystem::perms::group_exec, 'x'},
+             {std::filesystem::perms::others_read, 'r'}, {std::filesystem::perms::others_write, 'w'},
+             {std::filesystem::perms::others_exec, 'x'}}) {
+        mode += (perms & bit) == std::filesystem::perms::none ? '-' : letter;
+    }
+    return mode;
+}
+
 class UnpackedProgram : public testing::TestWithParam<TargetFile> {};
 
 TEST_P(UnpackedProgram, RunsOnce)
@@ -645,11 +661,8 @@ TEST_P(UnpackedProgram, RunsOnce)
     const std::string program = Unpacked(target, file, unpacked) + InstalledProgram(target);
     ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(program))) << program;
     if (IsLinux(target)) {
-        // rwxr-xr-x: everybody runs it, nobody but its owner changes it.
-        EXPECT_EQ(std::filesystem::status(program).permissions(),
-                  std::filesystem::perms::owner_all | std::filesystem::perms::group_read
-                      | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
-                      | std::filesystem::perms::others_exec);
+        // Everybody runs it, nobody but its owner changes it.
+        EXPECT_EQ(Mode(program), "rwxr-xr-x");
     }
     const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(15, 104, 1)));
     EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
