@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -172,25 +173,21 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
     // The initramfs: /init, an empty /dev, and the programs under their preset names.
     const ScratchFolder scratch;
     const std::string root = scratch.path() + "/root";
-    std::vector<std::string> stage = {"sh", "-c",
-                                      "set -e; mkdir -p \"$0/dev\" \"$0/programs\"; cp \"$1\" \"$0/init\"; shift 2;"
-                                      " while [ $# -gt 0 ]; do cp \"$1\" \"$0/programs/$2\"; shift 2; done",
-                                      root, init, "-"};
+    std::filesystem::create_directories(root + "/dev");
+    std::filesystem::create_directories(root + "/programs");
+    std::filesystem::copy_file(init, root + "/init");
     std::vector<BootReport> expected;
     const std::uint32_t signature = EncodeSignature(bootCase.family, bootCase.model, bootCase.stepping);
     for (const Target& build : builds) {
         ASSERT_EQ(ProgramProblem(build), "");
-        stage.push_back(Program(build));
-        stage.push_back(build.preset);
+        std::filesystem::copy_file(Program(build), root + "/programs/" + build.preset);
         expected.push_back({build.preset, ExpectedReport(UpperHex(signature), "\n"), ExpectedEnding(signature)});
     }
     std::sort(expected.begin(), expected.end(),
               [](const BootReport& left, const BootReport& right) { return left.program < right.program; });
     expected.push_back({"done", "", ""});
-    ASSERT_EQ(RunChild(stage).ending, "exit 0");
     const std::string initramfs = scratch.path() + "/initramfs.cpio";
-    ASSERT_EQ(RunChild({"sh", "-c", "cd \"$0\" && find . | cpio -o -H newc --quiet > \"$1\"", root, initramfs}).ending,
-              "exit 0");
+    ASSERT_EQ(RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/pack_initramfs.sh", root, initramfs}).ending, "exit 0");
 
     // A kernel that refuses the processor hangs instead of ending: timeout ends the boot.
     const auto start = std::chrono::steady_clock::now();

@@ -3,15 +3,13 @@
 #ifndef SIGPROBE_TESTS_BUILD_TREE_H
 #define SIGPROBE_TESTS_BUILD_TREE_H
 
-#include <sys/stat.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-
-#include "child_process.h"
+#include <system_error>
 
 // Where each preset leaves its files, where the release lands, and whether what a test reads
 // is there and no older than the sources it comes from.
@@ -35,35 +33,78 @@ inline std::string Released(const std::string& file)
 
 inline bool Exists(const std::string& path)
 {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
+    std::error_code unreadable;
+    return std::filesystem::exists(path, unreadable);
 }
 
-// "" when the file is there and newer than every source it is made from, and otherwise one
-// line that says what is wrong and what makes it anew.
-inline std::string InputProblem(const std::string& path, const std::string& sources, const std::string& remedy)
+// Whether a path under the source folder is left out of what a file is made from.
+using LeftOut = bool (*)(const std::string& relative);
+
+inline bool NothingLeftOut(const std::string&)
 {
-    if (!Exists(path)) {
-        return path + " is missing: " + remedy;
-    }
-    const ChildResult newer = RunChild({"sh", "-c", "cd \"$1\" && find " + sources + " -newer \"$0\" -print -quit", path,
-                                        SIGPROBE_SOURCE_DIR});
-    if (newer.ending != "exit 0") {
-        return "cannot compare " + path + " with the sources: find ended with " + newer.ending;
-    }
-    if (!newer.stdoutBytes.empty()) {
-        return path + " is older than " + newer.stdoutBytes.substr(0, newer.stdoutBytes.size() - 1) + ": " + remedy;
+    return false;
+}
+
+// The first of the sources, paths relative to the source folder separated by spaces, that is
+// newer than the time: a folder itself (a file added, renamed or removed changes it) or
+// anything below it; "" where there is none.
+inline std::string NewerSource(const std::string& sources, std::filesystem::file_time_type time, LeftOut leftOut)
+{
+    const std::filesystem::path root = SIGPROBE_SOURCE_DIR;
+    const auto isNewer = [&](const std::filesystem::path& source) {
+        const std::string relative = source.lexically_relative(root).generic_string();
+        return !leftOut(relative) && std::filesystem::last_write_time(source) > time;
+    };
+    std::stringstream names(sources);
+    for (std::string name; names >> name;) {
+        const std::filesystem::path source = root / name;
+        if (!std::filesystem::exists(source)) {
+            throw std::runtime_error("the source " + name + " is not there");
+        }
+        if (isNewer(source)) {
+            return name;
+        }
+        if (std::filesystem::is_directory(source)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+                if (isNewer(entry.path())) {
+                    return entry.path().lexically_relative(root).generic_string();
+                }
+            }
+        }
     }
     return "";
 }
 
-// The sources every release file is made from, as find's paths and tests: the pages for
-// developers in doc/ go into no release file.
-constexpr const char* ReleaseSources = "src cmake doc CMakeLists.txt CMakePresets.json LICENSE README.md ! -path 'doc/*.md'";
+// "" when the file is there and newer than every source it is made from, and otherwise one
+// line that says what is wrong and what makes it anew.
+inline std::string InputProblem(const std::string& path, const std::string& sources, const std::string& remedy,
+                                LeftOut leftOut = NothingLeftOut)
+{
+    if (!Exists(path)) {
+        return path + " is missing: " + remedy;
+    }
+    try {
+        const std::string newer = NewerSource(sources, std::filesystem::last_write_time(path), leftOut);
+        return newer.empty() ? "" : path + " is older than " + newer + ": " + remedy;
+    } catch (const std::exception& failure) {
+        return "cannot compare " + path + " with the sources: " + failure.what();
+    }
+}
+
+// Everything the release files are made from; the pages for developers, doc/*.md, go into
+// none of them.
+constexpr const char* ReleaseSources = "src cmake tools doc CMakeLists.txt CMakePresets.json LICENSE README.md";
+
+inline bool IsDeveloperPage(const std::string& relative)
+{
+    const std::string ending = ".md";
+    return relative.rfind("doc/", 0) == 0 && relative.size() >= ending.size()
+           && relative.compare(relative.size() - ending.size(), ending.size(), ending) == 0;
+}
 
 inline std::string ReleaseProblem(const std::string& file)
 {
-    return InputProblem(Released(file), ReleaseSources, "run tools/release.sh");
+    return InputProblem(Released(file), ReleaseSources, "run tools/release.sh", IsDeveloperPage);
 }
 
 // The sources of the program and of its test double.
@@ -95,7 +136,11 @@ public:
         }
         path_ = pattern;
     }
-    ~ScratchFolder() { RunChild({"rm", "-rf", path_}); }
+    ~ScratchFolder()
+    {
+        std::error_code unremovable;
+        std::filesystem::remove_all(path_, unremovable);
+    }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::string& path() const { return path_; }

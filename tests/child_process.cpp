@@ -20,7 +20,7 @@ namespace {
 }
 
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void ExecInChild(const std::vector<char*>& args, StdoutSink sink, int pipeWriteEnd)
+[[noreturn]] void ExecInChild(const std::vector<char*>& args, StdoutSink sink, StderrSink errors, int pipeWriteEnd)
 {
     std::signal(SIGPIPE, SIG_DFL);
     switch (sink) {
@@ -41,6 +41,10 @@ namespace {
         close(full);
         break;
     }
+    }
+    // With descriptor 1 closed, dup2 fails and descriptor 2 is closed as well.
+    if (errors == StderrSink::WithStdout && dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+        close(STDERR_FILENO);
     }
     // execvp would hand a program the kernel refuses (an i386 one on a kernel without IA32
     // emulation) to /bin/sh as a script; a path is executed as it is, or not at all.
@@ -65,7 +69,7 @@ std::string DescribeEnding(int waitStatus)
     return "unknown wait status " + std::to_string(waitStatus);
 }
 
-ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink)
+ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink, StderrSink errors)
 {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -90,7 +94,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink)
         ThrowSystemError("fork");
     }
     if (child == 0) {
-        ExecInChild(args, sink, ends[1]);
+        ExecInChild(args, sink, errors, ends[1]);
     }
 
     ChildResult result;

@@ -14,6 +14,12 @@ enum class StdoutSink {
     ReaderGone, // a pipe whose read end was closed before the child started
 };
 
+// Where the child's standard error goes.
+enum class StderrSink {
+    Inherited,  // the test runner's own
+    WithStdout, // wherever standard output goes, as a shell's 2>&1 sends it
+};
+
 struct ChildResult {
     std::string stdoutBytes;
     // "exit N" or "signal N", so a failed assertion tells how the child ended.
@@ -26,6 +32,7 @@ std::string DescribeEnding(int waitStatus);
 // Runs argv[0] (looked up in PATH unless it is a path; "exit 127" if it cannot be executed) with the default SIGPIPE disposition, whatever the
 // test runner's own is, so a missing guard in the program cannot be hidden by an
 // inherited SIG_IGN.
-ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink = StdoutSink::Captured);
+ChildResult RunChild(const std::vector<std::string>& argv, StdoutSink sink = StdoutSink::Captured,
+                     StderrSink errors = StderrSink::Inherited);
 
 #endif

@@ -26,23 +26,41 @@
 
 namespace {
 
-// The output of a shell script given one argument, or "failed: HOW" if it failed.
-std::string Shell(const std::string& script, const std::string& argument)
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text)
 {
-    const ChildResult result = RunChild({"sh", "-c", "set -e; " + script, argument});
-    return result.ending == "exit 0" ? result.stdoutBytes : "failed: " + result.ending;
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Everything in a folder but its folders, relative to it, in C order.
+std::vector<std::string> FilesUnder(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!std::filesystem::is_directory(entry.symlink_status())) {
+            files.push_back(entry.path().lexically_relative(folder).generic_string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // The notice and licence texts of what the program embeds, as the build made them, relative to
 // their folder; none where it embeds nothing.
 std::vector<std::string> NoticeFiles(const Target& target)
 {
-    std::vector<std::string> files;
-    std::stringstream listing(Shell("cd \"$0\" && find . -type f | sed 's|^\\./||'", Built(target.preset, "embedded/notice")));
-    for (std::string file; std::getline(listing, file);) {
-        files.push_back(file);
-    }
-    return files;
+    return FilesUnder(Built(target.preset, "embedded/notice"));
+}
+
+// Where the program lies in the install tree, relative to the prefix.
+std::string InstalledProgram(const Target& target)
+{
+    return IsLinux(target) ? "bin/sigprobe" : "sigprobe.exe";
 }
 
 // The files of a target's install tree, relative to the prefix: on Linux the program, its man
@@ -51,13 +69,13 @@ std::vector<std::string> InstallFiles(const Target& target)
 {
     if (!IsLinux(target)) {
         // Texts that Windows opens, the notice among them.
-        std::vector<std::string> files = {"LICENSE.txt", "README.txt", "sigprobe-pause.cmd", "sigprobe.exe"};
+        std::vector<std::string> files = {"LICENSE.txt", "README.txt", "sigprobe-pause.cmd", InstalledProgram(target)};
         for (const std::string& notice : NoticeFiles(target)) {
             files.push_back(notice + ".txt");
         }
         return files;
     }
-    std::vector<std::string> files = {"bin/sigprobe", "share/man/man1/sigprobe.1.gz"};
+    std::vector<std::string> files = {InstalledProgram(target), "share/man/man1/sigprobe.1.gz"};
     for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
         files.push_back("share/doc/" + target.names.package + "/" + document);
     }
@@ -67,10 +85,11 @@ std::vector<std::string> InstallFiles(const Target& target)
     return files;
 }
 
-// What a dynamic build's package depends on, and what a static one stands in for.
+// What a dynamic build's package depends on: the C library from the oldest version its
+// program runs with; and what a static one stands in for.
 std::string Depends(const Target& target)
 {
-    return target.isStatic ? "" : "libc6 (>= 2.34)";
+    return target.isStatic ? "" : "libc6 (>= " + target.glibcFloor + ")";
 }
 
 std::string StandsInFor(const Target& target)
@@ -88,14 +107,61 @@ std::string SortedLines(std::vector<std::string> lines, const std::string& prefi
     return text;
 }
 
-
-
-// The program unpacked from a package runs and reports the expected processor.
-void ExpectUnpackedProgramRuns(const Target& target, const std::string& program)
+// The members of an archive that are not folders, in C order, as cmake -E tar lists them.
+std::vector<std::string> ArchiveMembers(const std::string& archive)
 {
-    const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(15, 104, 1)));
-    EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
-    EXPECT_EQ(run.ending, "exit 1");
+    const ChildResult listing = RunChild({"cmake", "-E", "tar", "tf", archive});
+    if (listing.ending != "exit 0") {
+        return {"cannot list " + archive + ": " + listing.ending};
+    }
+    std::vector<std::string> members;
+    for (const std::string& line : Lines(listing.stdoutBytes)) {
+        if (!line.empty() && line.back() != '/') {
+            members.push_back(line);
+        }
+    }
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+// The release file of a target by its name, with its kind.
+ReleaseFile FileNamed(const Target& target, const std::string& name)
+{
+    for (const ReleaseFile& file : target.names.files) {
+        if (file.name == name) {
+            return file;
+        }
+    }
+    throw std::runtime_error(target.preset + " releases no file " + name);
+}
+
+// How a release file of its kind is unpacked into an empty folder: what people install, as
+// the tools they have unpack it.
+std::vector<std::string> UnpackCommand(const ReleaseFile& file, const std::string& folder)
+{
+    const std::string path = Released(file.name);
+    if (file.kind == "deb") {
+        return {"dpkg-deb", "-x", path, folder};
+    }
+    if (file.kind == "rpm") {
+        return {"bash", SIGPROBE_SOURCE_DIR "/tests/unpack_rpm.sh", path, folder};
+    }
+    if (file.kind == "tar.gz" || file.kind == "zip") {
+        return {"env", "-C", folder, "cmake", "-E", "tar", "xf", path};
+    }
+    throw std::runtime_error("no way to unpack a file of kind " + file.kind + ": " + file.name);
+}
+
+// The release file unpacked into the scratch folder: where the install tree's prefix lies in
+// it, with a slash at the end. Packages install under /usr, an archive holds one folder.
+std::string Unpacked(const Target& target, const ReleaseFile& file, const ScratchFolder& scratch)
+{
+    const ChildResult unpack = RunChild(UnpackCommand(file, scratch.path()));
+    if (unpack.ending != "exit 0") {
+        throw std::runtime_error("cannot unpack " + file.name + ": " + unpack.ending);
+    }
+    const bool package = file.kind == "deb" || file.kind == "rpm";
+    return scratch.path() + "/" + (package ? "usr" : target.names.archive_folder) + "/";
 }
 
 class InstallTree : public testing::TestWithParam<Target> {};
@@ -106,8 +172,7 @@ TEST_P(InstallTree, HoldsExactlyTheProgramAndItsDocuments)
     const ScratchFolder prefix;
     const ChildResult install = RunChild({"cmake", "--install", Built(target.preset, ""), "--prefix", prefix.path()});
     ASSERT_EQ(install.ending, "exit 0");
-    EXPECT_EQ(Shell("cd \"$0\"; find . -type f | sed 's|^\\./||' | LC_ALL=C sort", prefix.path()),
-              SortedLines(InstallFiles(target)));
+    EXPECT_EQ(SortedLines(FilesUnder(prefix.path())), SortedLines(InstallFiles(target)));
 }
 
 TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
@@ -123,8 +188,7 @@ TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
             files.push_back("share/doc/" + target.names.package + "/" + notice);
         }
     }
-    EXPECT_EQ(Shell("cmake -E tar tf \"$0\" | grep -v '/$' | LC_ALL=C sort", archive),
-              SortedLines(files, target.names.archive_folder + "/"));
+    EXPECT_EQ(SortedLines(ArchiveMembers(archive)), SortedLines(files, target.names.archive_folder + "/"));
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
@@ -149,15 +213,10 @@ TEST(WindowsTextCheck, FindsEveryBareLineFeed)
     EXPECT_EQ(BareLineFeeds("\na\r\nb\nc\r\r\n\n"), (std::vector<std::size_t>{0, 5, 10}));
 }
 
-// The zip's one folder, unpacked into the scratch folder, with a slash at the end.
-std::string UnpackedZip(const Target& target, const ScratchFolder& scratch)
+// The archive's one folder, unpacked into the scratch folder, with a slash at the end.
+std::string UnpackedArchive(const Target& target, const ScratchFolder& scratch)
 {
-    const ChildResult unpack
-        = RunChild({"sh", "-c", "cd \"$1\" && cmake -E tar xf \"$0\"", Released(target.names.archive), scratch.path()});
-    if (unpack.ending != "exit 0") {
-        throw std::runtime_error("cannot unpack " + target.names.archive + ": " + unpack.ending);
-    }
-    return scratch.path() + "/" + target.names.archive_folder + "/";
+    return Unpacked(target, FileNamed(target, target.names.archive), scratch);
 }
 
 class WindowsZip : public testing::TestWithParam<Target> {};
@@ -168,11 +227,13 @@ TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
     const Target& target = GetParam();
     ASSERT_EQ(ReleaseProblem(target.names.archive), "");
     const ScratchFolder unpacked;
-    const std::string folder = UnpackedZip(target, unpacked);
-    EXPECT_EQ(FileText(folder + "sigprobe.exe").substr(0, 2), "MZ");
+    const std::string folder = UnpackedArchive(target, unpacked);
+    EXPECT_EQ(FileText(folder + InstalledProgram(target)).substr(0, 2), "MZ");
     // Every other file has CR LF line ends, and every text a .txt name, for Notepad.
-    std::stringstream files(Shell("cd \"$0\" && find . -type f ! -name sigprobe.exe | sed 's|^\\./||'", folder));
-    for (std::string file; std::getline(files, file);) {
+    for (const std::string& file : FilesUnder(folder)) {
+        if (file == InstalledProgram(target)) {
+            continue;
+        }
         if (file != "sigprobe-pause.cmd") {
             EXPECT_EQ(file.substr(file.size() < 4 ? 0 : file.size() - 4), ".txt") << file;
         }
@@ -217,7 +278,7 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
     const Target& target = GetParam();
     ASSERT_EQ(ReleaseProblem(target.names.archive), "");
     const ScratchFolder unpacked;
-    const std::string readme = FileText(UnpackedZip(target, unpacked) + "README.txt");
+    const std::string readme = FileText(UnpackedArchive(target, unpacked) + "README.txt");
     ASSERT_NE(readme, "");
     EXPECT_EQ(LinesNotFitting(readme, 78), std::vector<std::size_t>{});
     EXPECT_EQ(BareLineFeeds(readme), std::vector<std::size_t>{});
@@ -255,7 +316,7 @@ TEST(ManPage, FormatsWithoutAnyWarning)
     const std::string page = ManPagePath();
     ASSERT_NE(page, "") << "no Linux build is checked here";
     ASSERT_EQ(BuildProblem(page, ManPageSources), "");
-    const ChildResult groff = RunChild({"sh", "-c", "groff -man -ww -z \"$0\" 2>&1", page});
+    const ChildResult groff = RunChild({"groff", "-man", "-ww", "-z", page}, StdoutSink::Captured, StderrSink::WithStdout);
     EXPECT_EQ(groff.stdoutBytes, "");
     EXPECT_EQ(groff.ending, "exit 0");
     const ChildResult title = RunChild({"head", "-n", "1", page});
@@ -263,17 +324,6 @@ TEST(ManPage, FormatsWithoutAnyWarning)
                                  std::regex("\\.TH SIGPROBE 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"sigprobe " SIGPROBE_VERSION
                                             "\" \"User Commands\"\n")))
         << title.stdoutBytes;
-}
-
-// The lines of a text.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // A section of the page as man shows it: the lines after the heading, up to the next line
@@ -336,7 +386,9 @@ TEST(ManPage, SaysWhatTheReadmeSays)
     ASSERT_NE(page, "") << "no Linux build is checked here";
     ASSERT_EQ(BuildProblem(page, ManPageSources), "");
     // Debian's groff shows \- as the ASCII hyphen-minus that scripts need.
-    const std::string rendered = Shell("groff -man -Tutf8 -P-cbou \"$0\"", page);
+    const ChildResult groff = RunChild({"groff", "-man", "-Tutf8", "-P-cbou", page});
+    ASSERT_EQ(groff.ending, "exit 0");
+    const std::string& rendered = groff.stdoutBytes;
 
     // The scripts, byte for byte as the README has them.
     EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")),
@@ -408,13 +460,13 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
     const std::vector<std::string> files = {host->names.archive, host->names.deb};
     ASSERT_EQ(ReleaseProblem("SHA256SUMS"), "");
     const ScratchFolder downloads;
-    ASSERT_EQ(RunChild({"cp", Released("SHA256SUMS"), downloads.path()}).ending, "exit 0");
+    std::filesystem::copy_file(Released("SHA256SUMS"), downloads.path() + "/SHA256SUMS");
     std::string expected;
     // SHA256SUMS lists the files in C order, and the check follows it.
     for (const std::string& file : std::set<std::string>(files.begin(), files.end())) {
         if (checkCase.copyFiles) {
             ASSERT_EQ(ReleaseProblem(file), "");
-            ASSERT_EQ(RunChild({"cp", Released(file), downloads.path()}).ending, "exit 0");
+            std::filesystem::copy_file(Released(file), downloads.path() + "/" + file);
             const bool changed = checkCase.changeOne && file == host->names.archive;
             if (changed) {
                 std::ofstream(downloads.path() + "/" + file, std::ios::binary | std::ios::app) << "x";
@@ -422,7 +474,11 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
             expected += file + (changed ? ": FAILED\n" : ": OK\n");
         }
     }
-    const ChildResult result = RunChild({"sh", "-c", "cd \"$0\" && " + check, downloads.path()});
+    // The script as a file of its own, run in the folder of the downloads.
+    const ScratchFolder scriptFolder;
+    const std::string script = scriptFolder.path() + "/check.sh";
+    std::ofstream(script) << check;
+    const ChildResult result = RunChild({"env", "-C", downloads.path(), "sh", script});
     EXPECT_EQ(result.stdoutBytes, expected);
     EXPECT_EQ(result.ending, checkCase.ending);
 }
@@ -455,22 +511,13 @@ TEST_P(DebianPackage, DescribesItselfAndHoldsTheInstallTree)
     for (const char* field : {"Provides", "Conflicts", "Replaces"}) {
         EXPECT_EQ(ControlField(deb, field), StandsInFor(target) + "\n") << field;
     }
-    EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile \"$0\" | tar -tf - | grep -v '/$' | LC_ALL=C sort", deb),
-              SortedLines(InstallFiles(target), "./usr/"));
-    EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/doc/" + target.names.package
-                        + "/changelog.gz | gzip -dc",
-                    deb),
-              FileText(SIGPROBE_SOURCE_DIR "/doc/changelog"));
-}
-
-TEST_P(DebianPackage, RunsOnceUnpacked)
-{
-    const Target& target = GetParam();
-    const std::string deb = Released(target.names.deb);
-    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
     const ScratchFolder unpacked;
-    ASSERT_EQ(RunChild({"dpkg-deb", "-x", deb, unpacked.path()}).ending, "exit 0");
-    ExpectUnpackedProgramRuns(target, unpacked.path() + "/usr/bin/sigprobe");
+    const std::string prefix = Unpacked(target, FileNamed(target, target.names.deb), unpacked);
+    EXPECT_EQ(SortedLines(FilesUnder(unpacked.path())), SortedLines(InstallFiles(target), "usr/"));
+    const ChildResult changelog
+        = RunChild({"gzip", "-dc", prefix + "share/doc/" + target.names.package + "/changelog.gz"});
+    EXPECT_EQ(changelog.stdoutBytes, FileText(SIGPROBE_SOURCE_DIR "/doc/changelog"));
+    EXPECT_EQ(changelog.ending, "exit 0");
 }
 
 TEST_P(DebianPackage, PassesLintian)
@@ -494,6 +541,45 @@ std::string RpmQuery(const std::string& rpm, const std::string& format)
     return RunChild({"rpm", "-qp", "--queryformat", format, rpm}).stdoutBytes;
 }
 
+// The regular files of rpm's "[%{FILEMODES:perms} %{FILENAMES}\n]" listing; one entry
+// "unreadable: LINE" for a line of another form.
+std::vector<std::string> RpmRegularFiles(const std::string& listing)
+{
+    std::vector<std::string> files;
+    const std::regex entry("([-dlcbps])[-rwxsStT]{9} (/.*)");
+    for (const std::string& line : Lines(listing)) {
+        std::smatch fields;
+        if (!std::regex_match(line, fields, entry)) {
+            return {"unreadable: " + line};
+        }
+        if (fields[1] == "-") {
+            files.push_back(fields[2].str());
+        }
+    }
+    return files;
+}
+
+TEST(RpmFileListReader, KeepsRegularFilesAndFailsOnOtherLines)
+{
+    EXPECT_EQ(RpmRegularFiles("drwxr-xr-x /usr/share/doc/sigprobe\n-rwxr-xr-x /usr/bin/sigprobe\n"
+                              "lrwxrwxrwx /usr/bin/link\n-rw-r--r-- /usr/share/doc/sigprobe/README.md\n"),
+              (std::vector<std::string>{"/usr/bin/sigprobe", "/usr/share/doc/sigprobe/README.md"}));
+    EXPECT_EQ(RpmRegularFiles("(none)\n"), std::vector<std::string>{"unreadable: (none)"});
+    EXPECT_EQ(RpmRegularFiles("-rwxr-xr-x usr/bin/sigprobe\n"),
+              std::vector<std::string>{"unreadable: -rwxr-xr-x usr/bin/sigprobe"});
+}
+
+// doc/changelog as rpm's %changelog with the packaging's revision, by the build's own
+// converter run alone, or "failed: HOW".
+std::string RpmChangelog(const std::string& release, const ScratchFolder& scratch)
+{
+    const std::string out = scratch.path() + "/rpm-changelog";
+    const ChildResult converted
+        = RunChild({"cmake", "-DCHANGELOG=" SIGPROBE_SOURCE_DIR "/doc/changelog", "-DRELEASE=" + release, "-DOUT=" + out,
+                    "-P", SIGPROBE_SOURCE_DIR "/cmake/RpmChangelog.cmake"});
+    return converted.ending == "exit 0" ? FileText(out) : "failed: " + converted.ending;
+}
+
 class RpmPackage : public testing::TestWithParam<Target> {};
 
 TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
@@ -502,30 +588,93 @@ TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
     const std::string rpm = Released(target.names.rpm);
     ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
 
+    // The packaging's own revision of the version.
+    const std::string release = "1";
     EXPECT_EQ(RpmQuery(rpm, "%{NAME}|%{VERSION}|%{RELEASE}|%{ARCH}|%{LICENSE}|%{URL}|%{PACKAGER}\n"),
-              "sigprobe|" SIGPROBE_VERSION "|1|" + target.names.rpm_arch
+              "sigprobe|" SIGPROBE_VERSION "|" + release + "|" + target.names.rpm_arch
                   + "|MIT|https://example.invalid/sigprobe|The sigprobe developers <sigprobe@example.invalid>\n");
     EXPECT_EQ(RpmQuery(rpm, "%{SUMMARY}\n"),
               "Reports the x86 extended processor signature and whether it is 0x00060F81\n");
     // Regular files only: the folders the package owns are listed too, with modes starting in d.
-    EXPECT_EQ(Shell("rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\\n]' \"$0\" | sed -n 's|^-[^ ]* ||p' "
-                    "| LC_ALL=C sort",
-                    rpm),
+    EXPECT_EQ(SortedLines(RpmRegularFiles(RpmQuery(rpm, "[%{FILEMODES:perms} %{FILENAMES}\n]"))),
               SortedLines(InstallFiles(target), "/usr/"));
-    EXPECT_EQ(Shell("rpm -qp --changelog \"$0\" | head -n 1", rpm),
-              "* Sun Dec 13 2026 The sigprobe developers <sigprobe@example.invalid> - " SIGPROBE_VERSION "-1\n");
+    // The history is doc/changelog's, as the build's converter writes it for rpm; rpm shows
+    // each entry with a blank line after it.
+    const ScratchFolder converted;
+    const ChildResult changelog = RunChild({"rpm", "-qp", "--changelog", rpm});
+    EXPECT_EQ(changelog.stdoutBytes, RpmChangelog(release, converted) + "\n");
+    EXPECT_EQ(changelog.ending, "exit 0");
 }
 
-TEST_P(RpmPackage, RunsOnceUnpacked)
+// ---------------------------------------------------------------------------------------
+// Each file a target releases, unpacked as people unpack it: its program is there as the
+// install tree has it, executable, and runs.
+
+struct TargetFile {
+    Target target;
+    ReleaseFile file;
+};
+
+void PrintTo(const TargetFile& targetFile, std::ostream* out)
 {
-    const Target& target = GetParam();
-    const std::string rpm = Released(target.names.rpm);
-    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
-    const ScratchFolder unpacked;
-    ASSERT_EQ(RunChild({"sh", "-c", "cd \"$1\" && rpm2cpio \"$0\" | cpio --quiet -idm", rpm, unpacked.path()}).ending,
-              "exit 0");
-    ExpectUnpackedProgramRuns(target, unpacked.path() + "/usr/bin/sigprobe");
+    *out << targetFile.file.name;
 }
+
+// Every release file of every target; a zip only where this driver runs Windows programs.
+std::vector<TargetFile> TargetFiles()
+{
+    std::vector<TargetFile> files;
+    for (const Target& target : AllTargets()) {
+        for (const ReleaseFile& file : target.names.files) {
+            if (!RunsUnderWine(target) || SIGPROBE_RUNS_WINE) {
+                files.push_back({target, file});
+            }
+        }
+    }
+    return files;
+}
+
+// A file's permissions as ls shows them, e.g. "rw-r--r--".
+std::string Mode(const std::string& path)
+{
+    const std::filesystem::perms perms = std::filesystem::status(path).permissions();
+    std::string mode;
+    for (const auto& [bit, letter] : std::vector<std::pair<std::filesystem::perms, char>>{
+             {std::filesystem::perms::owner_read, 'r'}, {std::filesystem::perms::owner_write, 'w'},
+             {std::filesystem::perms::owner_exec, 'x'}, {std::filesystem::perms::group_read, 'r'},
+             {std::filesystem::perms::group_write, 'w'}, {std::filesystem::perms::group_exec, 'x'},
+             {std::filesystem::perms::others_read, 'r'}, {std::filesystem::perms::others_write, 'w'},
+             {std::filesystem::perms::others_exec, 'x'}}) {
+        mode += (perms & bit) == std::filesystem::perms::none ? '-' : letter;
+    }
+    return mode;
+}
+
+class UnpackedProgram : public testing::TestWithParam<TargetFile> {};
+
+TEST_P(UnpackedProgram, RunsOnce)
+{
+    const auto& [target, file] = GetParam();
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    ASSERT_EQ(RuntimeProblem(target), "");
+    const ScratchFolder unpacked;
+    const std::string program = Unpacked(target, file, unpacked) + InstalledProgram(target);
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(program))) << program;
+    if (IsLinux(target)) {
+        // Everybody runs it, nobody but its owner changes it.
+        EXPECT_EQ(Mode(program), "rwxr-xr-x");
+    }
+    const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(15, 104, 1)));
+    EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
+    EXPECT_EQ(run.ending, "exit 1");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnpackedProgram);
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFiles()), [](const auto& info) {
+    std::string kind = info.param.file.kind;
+    std::replace(kind.begin(), kind.end(), '.', '_');
+    return TestNameOf(info.param.target.preset) + "_" + kind;
+});
 
 // ---------------------------------------------------------------------------------------
 // The release's signatures, checked with the public key of the key that made them, as a user
@@ -729,6 +878,21 @@ void PrintTo(const EmbeddedSource& embedded, std::ostream* out)
     *out << embedded.source << " " << embedded.version << " (" << embedded.libraries << ")";
 }
 
+// "SOURCE VERSION": the Debian source package of the installed package that owns the file;
+// "unowned PATH" where dpkg knows no such package.
+std::string SourcePackageOf(const std::string& path)
+{
+    // dpkg-query -S: "PACKAGE[:ARCH][, PACKAGE...]: PATH", a line for each path that matches.
+    const ChildResult owners = RunChild({"dpkg-query", "-S", path});
+    const std::size_t end = owners.stdoutBytes.find(": ");
+    if (owners.ending != "exit 0" || end == std::string::npos) {
+        return "unowned " + path;
+    }
+    const std::string owner = owners.stdoutBytes.substr(0, end);
+    const ChildResult facts = RunChild({"dpkg-query", "-W", "-f", "${source:Package} ${source:Version}", owner});
+    return facts.ending == "exit 0" ? facts.stdoutBytes : "unowned " + path;
+}
+
 // From the linker map: every archive the link took a member from, the Debian package that owns
 // it and that package's source, sorted by source. An unreadable map gives one entry named
 // "unreadable map".
@@ -745,9 +909,7 @@ std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map)
         archives.insert((*it)[2].str());
     }
     for (const std::string& archive : archives) {
-        const std::string owner = Shell("dpkg-query -S \"$(realpath \"$0\")\" | head -n 1 | sed 's/: .*//'", archive);
-        const std::string facts = Shell("dpkg-query -W -f '${source:Package} ${source:Version}' \"$0\"",
-                                        owner.substr(0, owner.size() - 1));
+        const std::string facts = SourcePackageOf(std::filesystem::canonical(archive).string());
         const std::size_t space = facts.find(' ');
         auto& [version, libraries] = bySource[facts.substr(0, space)];
         version = facts.substr(space + 1);
@@ -793,7 +955,7 @@ TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
                           "CMakeFiles/sigprobe.dir/objects.a(main.cpp.o)\n\n"
                           "Linker script and memory map\n\n"
                           " .text          0x0000000000001000       0x10 /usr/lib/x86_64-linux-gnu/libc.a(exit.o)\n";
-    const std::string glibc = Shell("dpkg-query -W -f '${source:Version}' libc6-dev", "");
+    const std::string glibc = RunChild({"dpkg-query", "-W", "-f", "${source:Version}", "libc6-dev"}).stdoutBytes;
     EXPECT_EQ(EmbeddedByLinkMap(map), (std::vector<EmbeddedSource>{{"glibc", glibc, "libc.a"}}));
     EXPECT_EQ(EmbeddedByLinkMap(folder.path() + "/missing.map"),
               (std::vector<EmbeddedSource>{{"unreadable map", folder.path() + "/missing.map", ""}}));
@@ -815,8 +977,7 @@ TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
     ASSERT_EQ(ReleaseProblem(target.names.archive), "");
     const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
     const ScratchFolder unpacked;
-    ASSERT_EQ(Shell("cd \"$0\" && cmake -E tar xf \"" + Released(target.names.archive) + "\"", unpacked.path()), "");
-    const std::string folder = unpacked.path() + "/" + target.names.archive_folder + "/";
+    const std::string folder = UnpackedArchive(target, unpacked);
     const std::string notice = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/NOTICE"
                                                : folder + "NOTICE.txt";
     if (expected.empty()) {
@@ -859,9 +1020,9 @@ TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
     EXPECT_EQ(ControlField(deb, "Built-Using"), BuiltUsing(expected) + "\n");
 
     // The copyright file: the project's own stanza, then one for each embedded source's libraries.
-    const std::string copyright = Shell("dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/doc/"
-                                            + target.names.package + "/copyright",
-                                        deb);
+    const ScratchFolder unpacked;
+    const std::string copyright = FileText(Unpacked(target, FileNamed(target, target.names.deb), unpacked)
+                                           + "share/doc/" + target.names.package + "/copyright");
     std::vector<std::string> filesLines;
     std::stringstream lines(copyright);
     for (std::string line; std::getline(lines, line);) {
@@ -879,9 +1040,21 @@ TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
 // ---------------------------------------------------------------------------------------
 // The release's bill of materials.
 
+// The one place the tests name the document that tools/sbom.sh writes.
 std::string SbomName()
 {
     return "sigprobe-" SIGPROBE_VERSION ".spdx.json";
+}
+
+// A file's SHA-256 in hex as sha256sum gives it, or "unreadable: OUTPUT".
+std::string Sha256(const std::string& path)
+{
+    const ChildResult sum = RunChild({"sha256sum", path});
+    std::smatch digest;
+    if (sum.ending != "exit 0" || !std::regex_match(sum.stdoutBytes, digest, std::regex("([0-9a-f]{64})  .*\n"))) {
+        return "unreadable: " + sum.stdoutBytes;
+    }
+    return digest[1].str();
 }
 
 // What is wrong with an SPDX document of a release in the folder DIST: not JSON, not SPDX 2.3,
@@ -909,13 +1082,16 @@ std::vector<std::string> SbomProblems(const std::string& sbom, const std::string
             problems.push_back(file + ": named in the document, but not released");
             continue;
         }
-        const std::string actual = Shell("sha256sum < \"$0\" | cut -d' ' -f1", dist + "/" + file);
-        if (actual != checksum + "\n") {
+        const std::string actual = Sha256(dist + "/" + file);
+        if (actual != checksum) {
             problems.push_back(file + ": the document says " + checksum + ", the file is " + actual);
         }
     }
-    std::stringstream listing(Shell("ls \"$0\"", dist));
-    for (std::string file; std::getline(listing, file);) {
+    std::set<std::string> there;
+    for (const auto& entry : std::filesystem::directory_iterator(dist)) {
+        there.insert(entry.path().filename().string());
+    }
+    for (const std::string& file : there) {
         if (file != "SHA256SUMS" && file != "SHA256SUMS.asc" && file != SbomName() && named.count(file) == 0) {
             problems.push_back(file + ": not in the document");
         }
@@ -931,10 +1107,11 @@ TEST(SbomCheck, FailsOnBrokenJsonAndOnFilesItCannotFind)
     EXPECT_EQ(SbomProblems(dist.path() + "/broken.json", dist.path()),
               std::vector<std::string>{"not a readable SPDX 2.3 JSON document"});
 
-    const std::string sum = Shell("sha256sum < \"$0\" | cut -d' ' -f1", dist.path() + "/a.deb");
+    const std::string sum = Sha256(dist.path() + "/a.deb");
+    ASSERT_EQ(sum, "bc4a71180870f7945155fbb02f4b0a2e3faa2a62d6d31b7039013055ed19869a");
     const std::string good = "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [{\"packageFileName\": \"a.deb\", "
                              "\"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": \""
-                             + sum.substr(0, sum.size() - 1) + "\"}]}";
+                             + sum + "\"}]}";
     std::ofstream(dist.path() + "/good.json") << good << "]}";
     std::ofstream(dist.path() + "/missing.json")
         << good << ", {\"packageFileName\": \"b.zip\", \"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": \"00\"}]}]}";
@@ -971,10 +1148,8 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
     std::vector<std::string> expected;
     for (const Target& target : AllTargets()) {
         for (const EmbeddedSource& source : EmbeddedByRelease(target)) {
-            for (const std::string& file : {target.names.archive, target.names.deb, target.names.rpm}) {
-                if (!file.empty()) {
-                    expected.push_back(file + "\t" + source.source + "\t" + source.version);
-                }
+            for (const ReleaseFile& file : target.names.files) {
+                expected.push_back(file.name + "\t" + source.source + "\t" + source.version);
             }
         }
     }
@@ -1101,10 +1276,8 @@ TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
     ASSERT_EQ(generated.ending, "exit 0");
     std::vector<std::string> expected;
     for (const Target& target : AllTargets()) {
-        for (const std::string& file : {target.names.archive, target.names.deb, target.names.rpm}) {
-            if (!file.empty()) {
-                expected.push_back(file + "\t" + SourceArchiveName() + "\tSOURCE");
-            }
+        for (const ReleaseFile& file : target.names.files) {
+            expected.push_back(file.name + "\t" + SourceArchiveName() + "\tSOURCE");
         }
     }
     std::vector<std::string> actual;
@@ -1143,9 +1316,10 @@ TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
 
     for (const std::string& key : {std::string("0123456789ABCDEF0123456789ABCDEF01234567"), publicOnly, expired,
                                    std::string("nobody@example.invalid")}) {
-        const ChildResult release = RunChild({"sh", "-c", "\"$@\" 2>&1", "release", "env", "GNUPGHOME=" + keyring.gnupgHome(),
-                                              "SIGPROBE_SIGNING_KEY=" + key, "SOURCE_DATE_EPOCH=1", "bash",
-                                              tree.path() + "/tools/release.sh"});
+        const ChildResult release
+            = RunChild({"env", "GNUPGHOME=" + keyring.gnupgHome(), "SIGPROBE_SIGNING_KEY=" + key, "SOURCE_DATE_EPOCH=1",
+                        "bash", tree.path() + "/tools/release.sh"},
+                       StdoutSink::Captured, StderrSink::WithStdout);
         EXPECT_TRUE(std::regex_match(release.stdoutBytes,
                                      std::regex("release: cannot sign with SIGPROBE_SIGNING_KEY=" + key + ": [^\n]+\n")))
             << key << ": " << release.stdoutBytes;
