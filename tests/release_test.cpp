@@ -458,6 +458,7 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
         GTEST_SKIP() << "the host's build is not among the targets this driver checks";
     }
     const std::vector<std::string> files = {host->names.archive, host->names.deb};
+    // The README names the checksums file; the release must ship it under that name.
     ASSERT_EQ(ReleaseProblem("SHA256SUMS"), "");
     const ScratchFolder downloads;
     std::filesystem::copy_file(Released("SHA256SUMS"), downloads.path() + "/SHA256SUMS");
@@ -692,7 +693,7 @@ std::string SigningProblem()
     if (!Exists(SigningKey())) {
         return "the release in dist/ is unsigned: release with SIGPROBE_SIGNING_KEY set, as the test command does";
     }
-    return ReleaseProblem("SHA256SUMS.asc");
+    return ReleaseProblem(ReleaseOwnFile("signature"));
 }
 
 // A GnuPG home, an rpm database and a home folder whose rpm macros name that database, all of
@@ -768,14 +769,14 @@ TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
 TEST(SignedRelease, SumsVerifyWithTheReleaseKeyAndFailWhenAByteChanges)
 {
     ASSERT_EQ(SigningProblem(), "");
-    const std::string signature = Released("SHA256SUMS.asc");
+    const std::string signature = Released(ReleaseOwnFile("signature"));
     EXPECT_EQ(FileText(signature).substr(0, 30), "-----BEGIN PGP SIGNATURE-----\n");
     const std::string fingerprint = Fingerprint(SigningKey());
     const std::string longId = fingerprint.substr(fingerprint.size() - 16);
     const Keyring keyring;
     ASSERT_EQ(RunChild(keyring.Gpg({"--quiet", "--import", SigningKey()})).ending, "exit 0");
 
-    const std::string sums = FileText(Released("SHA256SUMS"));
+    const std::string sums = FileText(Released(ReleaseOwnFile("sums")));
     ASSERT_FALSE(sums.empty());
     std::string flipped = sums;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 1);
@@ -1040,10 +1041,9 @@ TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
 // ---------------------------------------------------------------------------------------
 // The release's bill of materials.
 
-// The one place the tests name the document that tools/sbom.sh writes.
 std::string SbomName()
 {
-    return "sigprobe-" SIGPROBE_VERSION ".spdx.json";
+    return ReleaseOwnFile("sbom");
 }
 
 // A file's SHA-256 in hex as sha256sum gives it, or "unreadable: OUTPUT".
@@ -1092,7 +1092,7 @@ std::vector<std::string> SbomProblems(const std::string& sbom, const std::string
         there.insert(entry.path().filename().string());
     }
     for (const std::string& file : there) {
-        if (file != "SHA256SUMS" && file != "SHA256SUMS.asc" && file != SbomName() && named.count(file) == 0) {
+        if (file != ReleaseOwnFile("sums") && file != ReleaseOwnFile("signature") && file != SbomName() && named.count(file) == 0) {
             problems.push_back(file + ": not in the document");
         }
     }
@@ -1166,14 +1166,16 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
 // ---------------------------------------------------------------------------------------
 // The source archive: what every built file is made from.
 
-std::string SourceFolder()
-{
-    return "sigprobe-" SIGPROBE_VERSION;
-}
-
 std::string SourceArchiveName()
 {
-    return SourceFolder() + ".tar.gz";
+    return ReleaseOwnFile("source");
+}
+
+// The one folder the source archive holds: its name without the extension.
+std::string SourceFolder()
+{
+    const std::string archive = SourceArchiveName();
+    return archive.substr(0, archive.size() - std::string(".tar.gz").size());
 }
 
 // Where tar --sort=name puts an entry: folder by folder, each name before what it holds.
