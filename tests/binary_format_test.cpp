@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
 #include "targets.h"
 
@@ -121,9 +122,13 @@ std::vector<std::string> ImportsBeyondWindowsXp(const std::map<std::string, std:
     return beyond;
 }
 
+struct ObjdumpLayoutCase : NamedCase<ObjdumpLayoutCase> {
+    std::string importTable;
+};
+
 // objdump -p's import table, cut down, in the layout of each binutils the supported systems
 // have: one allowed import, one from Vista, and one DLL that is not on the list.
-const std::vector<std::pair<std::string, std::string>> ImportTableFixtures = {
+const std::vector<ObjdumpLayoutCase> ImportTableFixtures = {
     {"binutils_2_40",
      "\tDLL Name: KERNEL32.dll\n"
      "\tvma:  Hint/Ord Member-Name Bound-To\n"
@@ -150,18 +155,17 @@ const std::vector<std::pair<std::string, std::string>> ImportTableFixtures = {
      "\n"},
 };
 
-class WindowsXpImports : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+class WindowsXpImports : public testing::TestWithParam<ObjdumpLayoutCase> {};
 
 TEST_P(WindowsXpImports, NameEveryImportBeyondTheList)
 {
-    const ImportTable table = ReadImportTable(GetParam().second);
+    const ImportTable table = ReadImportTable(GetParam().importTable);
     EXPECT_EQ(table.unreadable, std::vector<std::string>{});
     EXPECT_EQ(ImportsBeyondWindowsXp(table.namesByDll),
               (std::vector<std::string>{"KERNEL32.dll!GetTickCount64", "bcrypt.dll!BCryptGenRandom"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures),
-                         [](const auto& info) { return info.param.first; });
+INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures), CaseNames());
 
 TEST(WindowsXpImports, FailsOnALayoutItCannotRead)
 {
@@ -278,7 +282,7 @@ TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsExecutable, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 bool HasLine(const std::string& text, const std::string& pattern)
 {
@@ -491,7 +495,7 @@ TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DynamicLinuxExecutable);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DynamicLinuxExecutable,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return IsLinux(t) && !t.isStatic; })),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // The newest glibc symbol version the program needs, as "2.34"; "none" for a program that says
 // it has no version information; anything else it cannot read comes back as "unreadable: TEXT".
@@ -544,6 +548,6 @@ TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinuxExecutable);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(TargetsWhere(IsLinux)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 } // namespace

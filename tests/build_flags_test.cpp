@@ -2,31 +2,25 @@
 // SPDX-License-Identifier: MIT
 // The build's hardening flags are defaults: a packager's own _FORTIFY_SOURCE level, from
 // CPPFLAGS or CXXFLAGS, is the one the compiler sees, defined once.
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
-#include "targets.h"
+#include "commands.h"
 
 namespace {
 
-struct FortifyCase {
-    std::string name;
+struct FortifyCase : NamedCase<FortifyCase> {
     // VARIABLE=VALUE settings of the configuring environment.
     std::vector<std::string> environment;
     std::string level;
     // The other definitions of CPPFLAGS that the compiler sees, as -dM prints them.
     std::string packagerDefinitions;
 };
-
-void PrintTo(const FortifyCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 const std::vector<FortifyCase> FortifyCases = {
     {"project_default", {}, "2", ""},
@@ -69,7 +63,6 @@ TEST_P(FortifyLevel, IsThePackagersOwnWhereTheySetOne)
     EXPECT_EQ(macros.ending, "exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Packagers, FortifyLevel, testing::ValuesIn(FortifyCases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Packagers, FortifyLevel, testing::ValuesIn(FortifyCases), CaseNames());
 
 } // namespace

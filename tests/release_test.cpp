@@ -129,7 +129,7 @@ TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
 INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(AllTargets()),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // Each line feed of the text that no carriage return comes before, by its byte offset.
 std::vector<std::size_t> BareLineFeeds(const std::string& text)
@@ -236,7 +236,7 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // The man page as the first Linux build made it, or "" with the reason.
 std::string ManPagePath()
@@ -382,17 +382,11 @@ TEST(ManPage, SaysWhatTheReadmeSays)
 
 // The README's check of what was downloaded, run where some release files and SHA256SUMS are:
 // every file there passes, a changed one fails, and with none there nothing passes.
-struct ChecksumCase {
-    std::string name;
+struct ChecksumCase : NamedCase<ChecksumCase> {
     bool copyFiles;
     bool changeOne;
     std::string ending;
 };
-
-void PrintTo(const ChecksumCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 class ReadmeDownloadCheck : public testing::TestWithParam<ChecksumCase> {};
 
@@ -431,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, ReadmeDownloadCheck,
                          testing::Values(ChecksumCase{"as_released", true, false, "exit 0"},
                                          ChecksumCase{"one_changed", true, true, "exit 1"},
                                          ChecksumCase{"none_there", false, false, "exit 1"}),
-                         [](const auto& info) { return info.param.name; });
+                         CaseNames());
 
 std::string ControlField(const std::string& deb, const std::string& field)
 {
@@ -487,7 +481,7 @@ TEST_P(DebianPackage, PassesLintian)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DebianPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DebianPackage,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.deb.empty(); })),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 std::string RpmQuery(const std::string& rpm, const std::string& format)
 {
@@ -706,7 +700,7 @@ TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RpmPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, RpmPackage,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.rpm.empty(); })),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // What the programs embed of other people's code, read here from the link map of the release
@@ -838,7 +832,7 @@ TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EmbeddedLibraries);
 INSTANTIATE_TEST_SUITE_P(AllTargets, EmbeddedLibraries, testing::ValuesIn(AllTargets()),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // The control file's Built-Using value that a program embedding these must carry.
 std::string BuiltUsing(const std::vector<EmbeddedSource>& embedded)
