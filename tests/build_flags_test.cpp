@@ -47,17 +47,14 @@ TEST_P(FortifyLevel, IsThePackagersOwnWhereTheySetOne)
     ASSERT_EQ(configure.ending, "exit 0");
     // A second definition would warn; with warnings as errors the build fails, and any other
     // warning shows here too.
-    const ChildResult build = RunChild({"sh", "-c", "cmake --build \"$0\" --target sigprobe 2>&1", tree});
-    ASSERT_EQ(build.ending, "exit 0") << build.stdoutBytes;
-    EXPECT_EQ(build.stdoutBytes.find("warning"), std::string::npos) << build.stdoutBytes;
+    const ScriptRun build = RunInFolder(tree, {"cmake", "--build", ".", "--target", "sigprobe"});
+    const std::string output = build.result.stdoutBytes + build.stderrBytes;
+    ASSERT_EQ(build.result.ending, "exit 0") << output;
+    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
 
     // What the compiler defines for main.cpp with exactly the command the build used.
-    const ChildResult macros = RunChild(
-        {"sh", "-c",
-         "set -e; command=$(jq -er '.[] | select(.file | endswith(\"/src/main.cpp\")) | .command' "
-         "\"$0/compile_commands.json\"); cd \"$0\"; eval \"$(printf '%s' \"$command\" | sed 's/ -o [^ ]*//') -dM -E\" "
-         "| grep -E '^#define (_FORTIFY_SOURCE|__USE_FORTIFY_LEVEL|SIGPROBE_PACKAGER_FLAG) ' | LC_ALL=C sort",
-         tree});
+    const ChildResult macros = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/compiler_macros.sh", tree, "/src/main.cpp",
+                                         "_FORTIFY_SOURCE", "__USE_FORTIFY_LEVEL", "SIGPROBE_PACKAGER_FLAG"});
     EXPECT_EQ(macros.stdoutBytes,
               fortifyCase.packagerDefinitions + "#define _FORTIFY_SOURCE " + fortifyCase.level + "\n#define __USE_FORTIFY_LEVEL " + fortifyCase.level + "\n");
     EXPECT_EQ(macros.ending, "exit 0");
