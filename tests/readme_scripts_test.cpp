@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -114,7 +115,9 @@ std::string FoundOnPath(const std::string& path, const std::string& name)
     std::stringstream folders(path);
     for (std::string folder; std::getline(folders, folder, ':');) {
         const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (std::filesystem::is_regular_file(candidate) && access(candidate.c_str(), X_OK) == 0) {
+        // A folder that cannot be read is passed over, as the shell does.
+        std::error_code unreadable;
+        if (std::filesystem::is_regular_file(candidate, unreadable) && access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
     }
