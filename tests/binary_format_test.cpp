@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
 #include "targets.h"
 
@@ -121,9 +122,13 @@ std::vector<std::string> ImportsBeyondWindowsXp(const std::map<std::string, std:
     return beyond;
 }
 
+struct ObjdumpLayoutCase : NamedCase<ObjdumpLayoutCase> {
+    std::string importTable;
+};
+
 // objdump -p's import table, cut down, in the layout of each binutils the supported systems
 // have: one allowed import, one from Vista, and one DLL that is not on the list.
-const std::vector<std::pair<std::string, std::string>> ImportTableFixtures = {
+const std::vector<ObjdumpLayoutCase> ImportTableFixtures = {
     {"binutils_2_40",
      "\tDLL Name: KERNEL32.dll\n"
      "\tvma:  Hint/Ord Member-Name Bound-To\n"
@@ -150,18 +155,17 @@ const std::vector<std::pair<std::string, std::string>> ImportTableFixtures = {
      "\n"},
 };
 
-class WindowsXpImports : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+class WindowsXpImports : public testing::TestWithParam<ObjdumpLayoutCase> {};
 
 TEST_P(WindowsXpImports, NameEveryImportBeyondTheList)
 {
-    const ImportTable table = ReadImportTable(GetParam().second);
+    const ImportTable table = ReadImportTable(GetParam().importTable);
     EXPECT_EQ(table.unreadable, std::vector<std::string>{});
     EXPECT_EQ(ImportsBeyondWindowsXp(table.namesByDll),
               (std::vector<std::string>{"KERNEL32.dll!GetTickCount64", "bcrypt.dll!BCryptGenRandom"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures),
-                         [](const auto& info) { return info.param.first; });
+INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures), CaseNames());
 
 TEST(WindowsXpImports, FailsOnALayoutItCannotRead)
 {
@@ -186,6 +190,26 @@ std::pair<unsigned long, unsigned long> HeaderVersion(const std::string& headers
             std::stoul(HeaderField(headers, "Minor" + field), nullptr, 16)};
 }
 
+// What objdump -p says of an exe, and the import table read from it.
+struct ExeHeaders {
+    ChildResult dump;
+    ImportTable imports;
+};
+
+// Read once for all the tests of a run, the program's sources unchanged in between.
+const ExeHeaders& ReadExeHeaders(const std::string& exe)
+{
+    static std::map<std::string, ExeHeaders> read;
+    auto found = read.find(exe);
+    if (found == read.end()) {
+        ExeHeaders headers;
+        headers.dump = RunChild({"i686-w64-mingw32-objdump", "-p", exe});
+        headers.imports = ReadImportTable(headers.dump.stdoutBytes);
+        found = read.emplace(exe, headers).first;
+    }
+    return found->second;
+}
+
 class WindowsExecutable : public testing::TestWithParam<Target> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsExecutable);
 
@@ -193,7 +217,8 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
 {
     const std::string exe = Program(GetParam());
     ASSERT_EQ(ProgramProblem(GetParam()), "");
-    const ChildResult dump = RunChild({"i686-w64-mingw32-objdump", "-p", exe});
+    const ExeHeaders& headers = ReadExeHeaders(exe);
+    const ChildResult& dump = headers.dump;
     ASSERT_EQ(dump.ending, "exit 0");
 
     EXPECT_EQ(HeaderField(dump.stdoutBytes, "Magic"), "010b") << "not PE32";
@@ -204,7 +229,7 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
     const auto flags = static_cast<std::uint32_t>(std::stoul(characteristics, nullptr, 16));
     EXPECT_EQ(flags & dynamicBase, dynamicBase) << "no ASLR";
     EXPECT_EQ(flags & nxCompat, nxCompat) << "no DEP";
-    const ImportTable imports = ReadImportTable(dump.stdoutBytes);
+    const ImportTable& imports = headers.imports;
     ASSERT_EQ(imports.unreadable, std::vector<std::string>{}) << dump.stdoutBytes;
     std::vector<std::string> dlls;
     for (const auto& entry : imports.namesByDll) {
@@ -217,12 +242,13 @@ TEST_P(WindowsExecutable, LoadsOnWindowsXpSp3)
 {
     const std::string exe = Program(GetParam());
     ASSERT_EQ(ProgramProblem(GetParam()), "");
-    const ChildResult dump = RunChild({"i686-w64-mingw32-objdump", "-p", exe});
+    const ExeHeaders& headers = ReadExeHeaders(exe);
+    const ChildResult& dump = headers.dump;
     ASSERT_EQ(dump.ending, "exit 0");
     const std::pair<unsigned long, unsigned long> windowsXp{5, 1};
     EXPECT_LE(HeaderVersion(dump.stdoutBytes, "OSystemVersion"), windowsXp);
     EXPECT_LE(HeaderVersion(dump.stdoutBytes, "SubsystemVersion"), windowsXp);
-    const ImportTable imports = ReadImportTable(dump.stdoutBytes);
+    const ImportTable& imports = headers.imports;
     ASSERT_EQ(imports.unreadable, std::vector<std::string>{}) << dump.stdoutBytes;
     EXPECT_EQ(ImportsBeyondWindowsXp(imports.namesByDll), std::vector<std::string>{});
 }
@@ -249,14 +275,14 @@ TEST_P(WindowsExecutable, CarriesItsVersionForExplorer)
 // The application manifest as it sits in the exe's resources: plain UTF-8 text.
 std::string EmbeddedManifest(const std::string& exe)
 {
-    const ChildResult bytes = RunChild({"cat", exe});
-    const std::size_t begin = bytes.stdoutBytes.find("<?xml");
+    const std::string bytes = FileText(exe);
+    const std::size_t begin = bytes.find("<?xml");
     const std::string end = "</assembly>";
-    const std::size_t last = bytes.stdoutBytes.find(end, begin);
+    const std::size_t last = bytes.find(end, begin);
     if (begin == std::string::npos || last == std::string::npos) {
         return "";
     }
-    return bytes.stdoutBytes.substr(begin, last + end.size() - begin);
+    return bytes.substr(begin, last + end.size() - begin);
 }
 
 TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
@@ -278,7 +304,7 @@ TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsExecutable, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 bool HasLine(const std::string& text, const std::string& pattern)
 {
@@ -410,6 +436,43 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
                                         "(no machine, file type, program headers or dynamic section found)"}));
 }
 
+// What readelf -W says of a program with every option the tests below read: its headers, dynamic
+// section, symbol tables, version needs and notes. Read once for all the tests of a run, the
+// program's sources unchanged in between.
+const ChildResult& Readelf(const std::string& program)
+{
+    static std::map<std::string, ChildResult> read;
+    auto found = read.find(program);
+    if (found == read.end()) {
+        found = read.emplace(program, RunChild({"readelf", "-W", "--file-header", "--program-headers", "--dynamic",
+                                                "--syms", "--version-info", "--notes", program}))
+                    .first;
+    }
+    return found->second;
+}
+
+// One table of readelf's output: the line that starts with the heading and the rows up to the
+// next empty line; "" where no line starts with it.
+std::string Table(const std::string& text, const std::string& heading)
+{
+    const std::string lines = "\n" + text;
+    const std::size_t at = lines.find("\n" + heading);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = lines.find("\n\n", at + 1);
+    return lines.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST(ReadelfLayout, FindsATableByItsHeading)
+{
+    const std::string text = "Symbol table '.dynsym' contains 1 entry:\n   Num: Value\n     0: 0\n\n"
+                             "Symbol table '.symtab' contains 1 entry:\n   Num: Value\n     0: 1\n";
+    EXPECT_EQ(Table(text, "Symbol table '.dynsym' "), "Symbol table '.dynsym' contains 1 entry:\n   Num: Value\n     0: 0\n");
+    EXPECT_EQ(Table(text, "Symbol table '.symtab' "), "Symbol table '.symtab' contains 1 entry:\n   Num: Value\n     0: 1\n");
+    EXPECT_EQ(Table(text, "Version needs section "), "");
+}
+
 class LinuxExecutable : public testing::TestWithParam<Target> {};
 
 TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
@@ -418,7 +481,7 @@ TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
     const std::string program = Program(target);
     ASSERT_EQ(ProgramProblem(target), "");
     const bool hasInterpreter = !target.isStatic;
-    const ChildResult elf = RunChild({"readelf", "-W", "--file-header", "--program-headers", "--dynamic", program});
+    const ChildResult& elf = Readelf(program);
     ASSERT_EQ(elf.ending, "exit 0");
     const ElfHeaders headers = ReadElfHeaders(elf.stdoutBytes);
     ASSERT_EQ(headers.unreadable, std::vector<std::string>{}) << elf.stdoutBytes;
@@ -432,16 +495,16 @@ TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
     EXPECT_EQ(DynamicValues(headers, "NEEDED"),
               hasInterpreter ? std::vector<std::string>{"Shared library: [libc.so.6]"} : std::vector<std::string>{});
 
-    const ChildResult symbols = RunChild({"readelf", "-W", "--syms", program});
-    ASSERT_EQ(symbols.ending, "exit 0");
-    EXPECT_TRUE(HasLine(symbols.stdoutBytes,
+    // In either symbol table: .dynsym where printf comes from libc, .symtab where it is built in.
+    EXPECT_TRUE(HasLine(elf.stdoutBytes,
                         " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
         << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
-        << symbols.stdoutBytes;
+        << elf.stdoutBytes;
 }
 
 // The functions a dynamic program takes from its libraries, without symbol versions, as
-// readelf -W --dyn-syms lists them: undefined FUNC symbols. Empty when it lists none.
+// readelf -W lists them in the table of .dynsym: undefined FUNC symbols. Empty when it lists
+// none.
 std::set<std::string> ImportedFunctions(const std::string& dynamicSymbols)
 {
     std::set<std::string> functions;
@@ -478,10 +541,11 @@ TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
 {
     const Target& target = GetParam();
     ASSERT_EQ(ProgramProblem(target), "");
-    const ChildResult symbols = RunChild({"readelf", "-W", "--dyn-syms", Program(target)});
-    ASSERT_EQ(symbols.ending, "exit 0");
-    const std::set<std::string> imported = ImportedFunctions(symbols.stdoutBytes);
-    ASSERT_TRUE(imported.count("__libc_start_main") == 1) << "no imports read from:\n" << symbols.stdoutBytes;
+    const ChildResult& elf = Readelf(Program(target));
+    ASSERT_EQ(elf.ending, "exit 0");
+    const std::string dynamicSymbols = Table(elf.stdoutBytes, "Symbol table '.dynsym' ");
+    const std::set<std::string> imported = ImportedFunctions(dynamicSymbols);
+    ASSERT_TRUE(imported.count("__libc_start_main") == 1) << "no imports read from:\n" << elf.stdoutBytes;
     std::set<std::string> beyond;
     std::set_difference(imported.begin(), imported.end(), FunctionsTheReportNeeds.begin(), FunctionsTheReportNeeds.end(),
                         std::inserter(beyond, beyond.begin()));
@@ -491,7 +555,7 @@ TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DynamicLinuxExecutable);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DynamicLinuxExecutable,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return IsLinux(t) && !t.isStatic; })),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // The newest glibc symbol version the program needs, as "2.34"; "none" for a program that says
 // it has no version information; anything else it cannot read comes back as "unreadable: TEXT".
@@ -530,20 +594,18 @@ TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
     const std::string program = Program(target);
     ASSERT_EQ(ProgramProblem(target), "");
     const bool hasInterpreter = !target.isStatic;
-    const ChildResult versions = RunChild({"readelf", "-W", "--version-info", program});
-    ASSERT_EQ(versions.ending, "exit 0");
+    const ChildResult& elf = Readelf(program);
+    ASSERT_EQ(elf.ending, "exit 0");
     // Dynamic builds: glibc 2.34 and later. Static builds: any kernel that glibc's start-up accepts.
-    EXPECT_EQ(NewestGlibcNeeded(versions.stdoutBytes), hasInterpreter ? "2.34" : "none");
-    const ChildResult notes = RunChild({"readelf", "-W", "--notes", program});
-    ASSERT_EQ(notes.ending, "exit 0");
-    EXPECT_TRUE(HasLine(notes.stdoutBytes, ".*NT_GNU_ABI_TAG .*OS: Linux, ABI: 3\\.2\\.0"))
+    EXPECT_EQ(NewestGlibcNeeded(elf.stdoutBytes), hasInterpreter ? "2.34" : "none");
+    EXPECT_TRUE(HasLine(elf.stdoutBytes, ".*NT_GNU_ABI_TAG .*OS: Linux, ABI: 3\\.2\\.0"))
         << "the oldest kernel the program starts on is no longer 3.2.0, or readelf lists notes in a layout this "
            "test cannot read:\n"
-        << notes.stdoutBytes;
+        << elf.stdoutBytes;
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinuxExecutable);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(TargetsWhere(IsLinux)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 } // namespace

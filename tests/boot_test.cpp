@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
+#include "expected_report.h"
 #include "targets.h"
 
 namespace {
@@ -25,8 +27,7 @@ namespace {
 // Where tests/boot_kernels.sh leaves the kernels: NAME/vmlinuz, or NAME.unserved.
 const std::string KernelFolder = SIGPROBE_TEST_BUILD_DIR "/kernels/";
 
-struct BootCase {
-    std::string name;
+struct BootCase : NamedCase<BootCase> {
     // A kernel of tests/boot_kernels.sh; its name ends in its architecture.
     std::string kernel;
     // qemu's processor model and any properties beyond the signature.
@@ -36,20 +37,20 @@ struct BootCase {
     unsigned stepping;
 };
 
-void PrintTo(const BootCase& bootCase, std::ostream* out)
-{
-    *out << bootCase.name;
-}
-
 const std::vector<BootCase> BootCases = {
-    {"debian12_i386_expected_processor", "debian12-i386", "qemu32,vendor=AuthenticAMD", 15, 104, 1},
+    {"debian12_i386_expected_processor", "debian12-i386", "qemu32,vendor=AuthenticAMD", ExpectedProcessor.family,
+     ExpectedProcessor.model, ExpectedProcessor.stepping},
     {"debian12_i386_neighbour", "debian12-i386", "qemu32,vendor=AuthenticAMD", 15, 107, 1},
     // The oldest processor model the kernel boots on: it needs CMOV, and has no SSE.
-    {"debian12_i386_oldest_processor", "debian12-i386", "pentium2,xlevel=0x80000001", 15, 104, 1},
-    {"debian12_amd64_expected_processor", "debian12-amd64", "qemu64,vendor=AuthenticAMD", 15, 104, 1},
+    {"debian12_i386_oldest_processor", "debian12-i386", "pentium2,xlevel=0x80000001", ExpectedProcessor.family,
+     ExpectedProcessor.model, ExpectedProcessor.stepping},
+    {"debian12_amd64_expected_processor", "debian12-amd64", "qemu64,vendor=AuthenticAMD", ExpectedProcessor.family,
+     ExpectedProcessor.model, ExpectedProcessor.stepping},
     {"debian12_amd64_recent_amd", "debian12-amd64", "EPYC-Milan", 25, 1, 1},
-    {"debian11_amd64_expected_processor", "debian11-amd64", "qemu64,vendor=AuthenticAMD", 15, 104, 1},
-    {"host_release_amd64_expected_processor", "host-amd64", "qemu64,vendor=AuthenticAMD", 15, 104, 1},
+    {"debian11_amd64_expected_processor", "debian11-amd64", "qemu64,vendor=AuthenticAMD", ExpectedProcessor.family,
+     ExpectedProcessor.model, ExpectedProcessor.stepping},
+    {"host_release_amd64_expected_processor", "host-amd64", "qemu64,vendor=AuthenticAMD", ExpectedProcessor.family,
+     ExpectedProcessor.model, ExpectedProcessor.stepping},
 };
 
 bool IsI386Kernel(const BootCase& bootCase)
@@ -205,6 +206,6 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianKernels, KernelBoot, testing::ValuesIn(BootCases),
-                         [](const auto& info) { return info.param.name; });
+                         CaseNames());
 
 } // namespace

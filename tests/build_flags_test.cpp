@@ -2,31 +2,25 @@
 // SPDX-License-Identifier: MIT
 // The build's hardening flags are defaults: a packager's own _FORTIFY_SOURCE level, from
 // CPPFLAGS or CXXFLAGS, is the one the compiler sees, defined once.
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
-#include "targets.h"
+#include "commands.h"
 
 namespace {
 
-struct FortifyCase {
-    std::string name;
+struct FortifyCase : NamedCase<FortifyCase> {
     // VARIABLE=VALUE settings of the configuring environment.
     std::vector<std::string> environment;
     std::string level;
     // The other definitions of CPPFLAGS that the compiler sees, as -dM prints them.
     std::string packagerDefinitions;
 };
-
-void PrintTo(const FortifyCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 const std::vector<FortifyCase> FortifyCases = {
     {"project_default", {}, "2", ""},
@@ -53,23 +47,19 @@ TEST_P(FortifyLevel, IsThePackagersOwnWhereTheySetOne)
     ASSERT_EQ(configure.ending, "exit 0");
     // A second definition would warn; with warnings as errors the build fails, and any other
     // warning shows here too.
-    const ChildResult build = RunChild({"sh", "-c", "cmake --build \"$0\" --target sigprobe 2>&1", tree});
-    ASSERT_EQ(build.ending, "exit 0") << build.stdoutBytes;
-    EXPECT_EQ(build.stdoutBytes.find("warning"), std::string::npos) << build.stdoutBytes;
+    const ScriptRun build = RunInFolder(tree, {"cmake", "--build", ".", "--target", "sigprobe"});
+    const std::string output = build.result.stdoutBytes + build.stderrBytes;
+    ASSERT_EQ(build.result.ending, "exit 0") << output;
+    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
 
     // What the compiler defines for main.cpp with exactly the command the build used.
-    const ChildResult macros = RunChild(
-        {"sh", "-c",
-         "set -e; command=$(jq -er '.[] | select(.file | endswith(\"/src/main.cpp\")) | .command' "
-         "\"$0/compile_commands.json\"); cd \"$0\"; eval \"$(printf '%s' \"$command\" | sed 's/ -o [^ ]*//') -dM -E\" "
-         "| grep -E '^#define (_FORTIFY_SOURCE|__USE_FORTIFY_LEVEL|SIGPROBE_PACKAGER_FLAG) ' | LC_ALL=C sort",
-         tree});
+    const ChildResult macros = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/compiler_macros.sh", tree, "/src/main.cpp",
+                                         "_FORTIFY_SOURCE", "__USE_FORTIFY_LEVEL", "SIGPROBE_PACKAGER_FLAG"});
     EXPECT_EQ(macros.stdoutBytes,
               fortifyCase.packagerDefinitions + "#define _FORTIFY_SOURCE " + fortifyCase.level + "\n#define __USE_FORTIFY_LEVEL " + fortifyCase.level + "\n");
     EXPECT_EQ(macros.ending, "exit 0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Packagers, FortifyLevel, testing::ValuesIn(FortifyCases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Packagers, FortifyLevel, testing::ValuesIn(FortifyCases), CaseNames());
 
 } // namespace

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
 #include "cpuid_trace.h"
+#include "expected_report.h"
+#include "launcher.h"
 #include "targets.h"
 
 namespace {
@@ -70,8 +73,7 @@ TEST(CpuidTracer, CountsOnlyTheNamedFunctionsAsOwnCode)
     EXPECT_EQ(mainOnly.elsewhere, both.elsewhere + 2U);
 }
 
-struct UnreadableCase {
-    std::string name;
+struct UnreadableCase : NamedCase<UnreadableCase> {
     std::string program;
     bool stripped; // a copy without its symbol table instead
     std::vector<std::string> functions;
@@ -79,11 +81,6 @@ struct UnreadableCase {
     std::string messageBeforePath;
     std::string messageAfterPath;
 };
-
-void PrintTo(const UnreadableCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 const std::vector<UnreadableCase> UnreadableCases = {
     {"missing_program", SIGPROBE_TEST_BUILD_DIR "/no-such-program", false, {"main"}, {}, "cannot read ", ""},
@@ -110,19 +107,13 @@ TEST_P(UnreadableProgram, FailsLoudly)
 }
 
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, UnreadableProgram, testing::ValuesIn(UnreadableCases),
-                         [](const auto& info) { return info.param.name; });
+                         CaseNames());
 
-struct MappingsCase {
-    std::string name;
+struct MappingsCase : NamedCase<MappingsCase> {
     std::string maps;
     std::uint64_t start; // where no error is expected
     std::string error;
 };
-
-void PrintTo(const MappingsCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 const std::string MapsHead = "55d0c0a00000-55d0c0a01000 r--p 00000000 fe:01 1234                       /opt/p q\n";
 const std::string MapsText = "55d0c0a01000-55d0c0a02000 r-xp 00001000 fe:01 1234                       /opt/p q\n";
@@ -153,7 +144,7 @@ TEST_P(Mappings, GiveTheProgramsFirstMappingOrFailLoudly)
 }
 
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, Mappings, testing::ValuesIn(MappingsCases),
-                         [](const auto& info) { return info.param.name; });
+                         CaseNames());
 
 // Both ELF classes: the i386 builds' functions are found where no i386 program can run.
 class ProgramSymbols : public testing::TestWithParam<Target> {};
@@ -174,7 +165,7 @@ TEST_P(ProgramSymbols, NameTheProgramsOwnFunctions)
 }
 
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramSymbols, testing::ValuesIn(TargetsWhere(IsLinux)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The programs: two readings, both of leaf 0x80000001, and nothing else from their own code.
@@ -198,6 +189,6 @@ TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
 }
 
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, WatchedProgram, testing::ValuesIn(TargetsWhere(IsLinux)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 } // namespace

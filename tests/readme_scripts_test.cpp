@@ -3,43 +3,33 @@
 // The README's scripts, taken from it as people copy them, run against the real program on
 // the expected processor, on a neighbour, and with the program missing: each case takes its
 // own branch, and an error is never taken for a verdict. Also the Windows double-click script.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <ostream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
+#include "commands.h"
+#include "expected_report.h"
+#include "launcher.h"
 #include "readme_blocks.h"
 #include "targets.h"
 
 namespace {
-
-struct ScriptRun {
-    ChildResult result;
-    std::string stderrBytes;
-};
-
-// Runs the command in the folder with the given standard input, keeping its standard error.
-ScriptRun RunInFolder(const std::string& folder, const std::vector<std::string>& command,
-                      const std::string& input = "")
-{
-    const std::string errors = folder + "/stderr";
-    ScriptRun run;
-    run.result = RunChild(Concat({"sh", "-c", "cd \"$0\" || exit 99; printf %s \"$1\" | { e=$2; shift 2; exec \"$@\" 2>\"$e\"; }",
-                                  folder, input, errors},
-                                 command));
-    run.stderrBytes = FileText(errors);
-    return run;
-}
 
 // The last line of a text, without its line end.
 std::string LastLine(const std::string& text)
@@ -87,21 +77,10 @@ TEST(ReadmeBuilding, NamesTheCMakeTheBuildRequires)
     EXPECT_NE(building.find("apt-get install cmake make g++"), std::string::npos) << building;
 }
 
-struct ProgramCase {
-    std::string name;
-    // The emulated processor the program runs on; none where it is not there at all.
-    std::optional<std::tuple<unsigned, unsigned, unsigned>> processor;
-};
+// The emulated processor the program runs on; none where it is not there at all.
+using ProgramCase = std::optional<Processor>;
 
-const ProgramCase ExpectedProcessor{"expected_processor", std::make_tuple(15U, 104U, 1U)};
-const ProgramCase Neighbour{"model_105", std::make_tuple(15U, 105U, 1U)};
-const ProgramCase Missing{"missing", std::nullopt};
-
-std::string Properties(const ProgramCase& program)
-{
-    const auto [family, model, stepping] = *program.processor;
-    return ProcessorProperties(family, model, stepping);
-}
+constexpr Processor Neighbour{15, 105, 1};
 
 // The host's build, through which the Linux scripts meet the program; none where
 // SIGPROBE_TEST_TARGETS leaves it out.
@@ -113,21 +92,36 @@ std::optional<Target> HostBuild()
 constexpr const char* NoHostBuild = "the host's build is not among the targets this driver checks";
 
 // A folder bin/ in the folder for PATH to find `sigprobe` in: the host's real program on the
-// case's emulated processor, or nothing.
+// case's emulated processor, or nothing. tests/stand_in.sh runs it, with the command beside it.
 std::string ProgramFolder(const std::string& folder, const Target& host, const ProgramCase& program)
 {
-    const std::string bin = folder + "/bin";
-    RunChild({"mkdir", "-p", bin});
-    if (program.processor) {
-        std::string script = "#!/bin/sh\nexec";
-        for (const std::string& argument : OnProcessor(host, Properties(program))) {
-            script += " '" + argument + "'";
+    const std::filesystem::path bin = folder + "/bin";
+    std::filesystem::create_directories(bin);
+    if (program) {
+        std::ofstream command(bin / "sigprobe.command");
+        for (const std::string& argument : OnProcessor(host, ProcessorProperties(*program))) {
+            command << argument << "\n";
         }
-        script += " \"$@\"\n";
-        std::ofstream(bin + "/sigprobe") << script;
-        RunChild({"chmod", "+x", bin + "/sigprobe"});
+        std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/stand_in.sh", bin / "sigprobe");
+        std::filesystem::permissions(bin / "sigprobe", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
     }
     return bin;
+}
+
+// The first program of this name that a shell finds on the path, as `command -v` gives it;
+// "" for none.
+std::string FoundOnPath(const std::string& path, const std::string& name)
+{
+    std::stringstream folders(path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        // A folder that cannot be read is passed over, as the shell does.
+        std::error_code unreadable;
+        if (std::filesystem::is_regular_file(candidate, unreadable) && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return "";
 }
 
 // PATH with the case's program folder first, after checking that nothing else on it is called
@@ -136,10 +130,10 @@ std::string PathWith(const std::string& bin)
 {
     const char* inherited = std::getenv("PATH");
     const std::string path = bin + ":" + (inherited != nullptr ? inherited : "/usr/bin:/bin");
-    const ChildResult found = RunChild({"env", "PATH=" + path, "sh", "-c", "command -v sigprobe || true"});
-    const std::string expected = Exists(bin + "/sigprobe") ? bin + "/sigprobe\n" : "";
-    if (found.stdoutBytes != expected) {
-        throw std::runtime_error("PATH finds another sigprobe: " + found.stdoutBytes);
+    const std::string found = FoundOnPath(path, "sigprobe");
+    const std::string expected = Exists(bin + "/sigprobe") ? bin + "/sigprobe" : "";
+    if (found != expected) {
+        throw std::runtime_error("PATH finds another sigprobe: " + found);
     }
     return path;
 }
@@ -148,15 +142,9 @@ std::string PathWith(const std::string& bin)
 // The sh script, under sh and under bash -e: three branches, and the script goes on after a
 // verdict and stops with a message on an error.
 
-struct ShellCase {
-    std::string name;
+struct ShellCase : NamedCase<ShellCase> {
     std::vector<std::string> shell;
 };
-
-void PrintTo(const ShellCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 const std::vector<ShellCase> Shells = {
     {"sh", {"sh"}},
@@ -164,22 +152,17 @@ const std::vector<ShellCase> Shells = {
     {"bash_e", {"bash", "-e"}},
 };
 
-struct ShScriptCase {
+struct ShScriptCase : NamedCase<ShScriptCase> {
     ProgramCase program;
     std::string stdoutBytes;
     std::string lastErrorLine;
     std::string ending;
 };
 
-void PrintTo(const ShScriptCase& testCase, std::ostream* out)
-{
-    *out << testCase.program.name;
-}
-
 const std::vector<ShScriptCase> ShScriptCases = {
-    {ExpectedProcessor, "expected processor\nthe script went on\n", "", "exit 0"},
-    {Neighbour, "some other processor\nthe script went on\n", "", "exit 0"},
-    {Missing, "", "sigprobe did not run (status 127)", "exit 2"},
+    {"expected_processor", ExpectedProcessor, "expected processor\nthe script went on\n", "", "exit 0"},
+    {"model_105", Neighbour, "some other processor\nthe script went on\n", "", "exit 0"},
+    {"missing", std::nullopt, "", "sigprobe did not run (status 127)", "exit 2"},
 };
 
 class ReadmeShScript : public testing::TestWithParam<std::tuple<ShellCase, ShScriptCase>> {};
@@ -205,21 +188,13 @@ TEST_P(ReadmeShScript, TakesItsOwnBranchForEachCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ReadmeShScript,
-                         testing::Combine(testing::ValuesIn(Shells), testing::ValuesIn(ShScriptCases)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).program.name;
-                         });
+                         testing::Combine(testing::ValuesIn(Shells), testing::ValuesIn(ShScriptCases)), CaseNames());
 
 // The value one-liner prints the value and nothing else.
-struct ValueCase {
+struct ValueCase : NamedCase<ValueCase> {
     ProgramCase program;
     std::string stdoutBytes;
 };
-
-void PrintTo(const ValueCase& testCase, std::ostream* out)
-{
-    *out << testCase.program.name;
-}
 
 class ReadmeValueOneLiner : public testing::TestWithParam<ValueCase> {};
 
@@ -242,8 +217,9 @@ TEST_P(ReadmeValueOneLiner, PrintsTheValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, ReadmeValueOneLiner,
-                         testing::Values(ValueCase{ExpectedProcessor, "60F81\n"}, ValueCase{Neighbour, "60F91\n"}),
-                         [](const auto& info) { return info.param.program.name; });
+                         testing::Values(ValueCase{"expected_processor", ExpectedProcessor, "60F81\n"},
+                                         ValueCase{"model_105", Neighbour, "60F91\n"}),
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The Ansible tasks, run by ansible-playbook against this machine: the registered status and
@@ -270,7 +246,7 @@ TEST(AnsibleRecapReader, ReadsTheCountsOrSaysWhatItFound)
     EXPECT_EQ(PlayRecap("PLAY RECAP\nlocalhost: 3 ok\n"), "no play recap for localhost in: PLAY RECAP\nlocalhost: 3 ok\n");
 }
 
-struct AnsibleCase {
+struct AnsibleCase : NamedCase<AnsibleCase> {
     ProgramCase program;
     // What the play's last task writes from the registered result and the facts set.
     std::string report;
@@ -278,18 +254,13 @@ struct AnsibleCase {
     std::string ending;
 };
 
-void PrintTo(const AnsibleCase& testCase, std::ostream* out)
-{
-    *out << testCase.program.name;
-}
-
 const std::vector<AnsibleCase> AnsibleCases = {
-    {ExpectedProcessor, "rc=1 failed=False changed=False expected=True value=60F81\n",
+    {"expected_processor", ExpectedProcessor, "rc=1 failed=False changed=False expected=True value=60F81\n",
      "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
-    {Neighbour, "rc=0 failed=False changed=False expected=False value=60F91\n", "ok=3 changed=0 unreachable=0 failed=0",
-     "exit 0"},
+    {"model_105", Neighbour, "rc=0 failed=False changed=False expected=False value=60F91\n",
+     "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
     // The play stops at the failed task: nothing is reported.
-    {Missing, "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
+    {"missing", std::nullopt, "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
 };
 
 class ReadmeAnsibleTasks : public testing::TestWithParam<AnsibleCase> {};
@@ -328,8 +299,7 @@ TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
     EXPECT_EQ(run.result.ending, ansibleCase.ending) << run.result.stdoutBytes << run.stderrBytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(AnsibleCases),
-                         [](const auto& info) { return info.param.program.name; });
+INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(AnsibleCases), CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The cmd.exe script under Wine's cmd, in a batch file beside sigprobe.exe.
@@ -344,20 +314,14 @@ std::vector<Target> WindowsTargets()
 constexpr int CmdNotFoundStatus = 9009;
 const std::string CmdNotFoundEnding = "exit " + std::to_string(CmdNotFoundStatus % 256);
 
-struct CmdScriptCase {
-    std::string name;
+struct CmdScriptCase : NamedCase<CmdScriptCase> {
     // The real exe on this processor, the test double fed these readings, or no exe at all.
-    std::optional<ProgramCase> onProcessor;
+    std::optional<Processor> onProcessor;
     std::string fakeReadings;
     std::string stdoutBytes;
     std::string lastErrorLine;
     std::string ending;
 };
-
-void PrintTo(const CmdScriptCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 const std::vector<CmdScriptCase> CmdScriptCases = {
     {"expected_processor", ExpectedProcessor, "", "expected processor\r\n", "", "exit 1"},
@@ -382,12 +346,12 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 
     std::vector<std::string> launcher = Launcher(target);
     if (scriptCase.onProcessor) {
-        launcher = WindowsOnProcessor(target, Properties(*scriptCase.onProcessor));
+        launcher = WindowsOnProcessor(target, ProcessorProperties(*scriptCase.onProcessor));
         ASSERT_EQ(ProgramProblem(target), "");
-        ASSERT_EQ(RunChild({"cp", Program(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
+        std::filesystem::copy_file(Program(target), folder.path() + "/sigprobe.exe");
     } else if (!scriptCase.fakeReadings.empty()) {
         ASSERT_EQ(FakeProgramProblem(target), "");
-        ASSERT_EQ(RunChild({"cp", FakeProgram(target), folder.path() + "/sigprobe.exe"}).ending, "exit 0");
+        std::filesystem::copy_file(FakeProgram(target), folder.path() + "/sigprobe.exe");
         launcher = Concat({"env", "SIGPROBE_FAKE_READINGS=" + scriptCase.fakeReadings}, launcher);
     }
     // /q: the batch file's commands are not echoed, so the output is what the branch printed;
@@ -400,24 +364,16 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeCmdScript,
                          testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(CmdScriptCases)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // sigprobe-pause.cmd, double-clicked: the report, what the status means, and a wait for a key.
 // Explorer starts it with another working folder than its own, as here.
 
-struct PauseCase {
-    std::string name;
+struct PauseCase : NamedCase<PauseCase> {
     std::string fakeReadings; // empty: no sigprobe.exe beside the script
     std::string stdoutBytes;
 };
-
-void PrintTo(const PauseCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 const std::string PauseEnd = "\r\nPress any key to close this window.\r\n";
 
@@ -440,12 +396,13 @@ TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
     ASSERT_EQ(BuildProblem(pauseScript, "src/sigprobe-pause.cmd"), "");
     const ScratchFolder folder;
     const std::string unpacked = folder.path() + "/sigprobe folder";
-    ASSERT_EQ(RunChild({"mkdir", "-p", unpacked, folder.path() + "/elsewhere"}).ending, "exit 0");
-    ASSERT_EQ(RunChild({"cp", pauseScript, unpacked + "/"}).ending, "exit 0");
+    std::filesystem::create_directories(unpacked);
+    std::filesystem::create_directories(folder.path() + "/elsewhere");
+    std::filesystem::copy_file(pauseScript, unpacked + "/sigprobe-pause.cmd");
     std::vector<std::string> launcher = Launcher(target);
     if (!pauseCase.fakeReadings.empty()) {
         ASSERT_EQ(FakeProgramProblem(target), "");
-        ASSERT_EQ(RunChild({"cp", FakeProgram(target), unpacked + "/sigprobe.exe"}).ending, "exit 0");
+        std::filesystem::copy_file(FakeProgram(target), unpacked + "/sigprobe.exe");
         launcher = Concat({"env", "SIGPROBE_FAKE_READINGS=" + pauseCase.fakeReadings}, launcher);
     }
     // Wine's drive Z: is the Unix root.
@@ -460,8 +417,6 @@ TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, PauseScript,
                          testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(PauseCases)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         CaseNames());
 
 } // namespace

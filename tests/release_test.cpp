@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
+#include "expected_report.h"
+#include "launcher.h"
 #include "readme_blocks.h"
 #include "targets.h"
 
@@ -193,7 +196,7 @@ TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
 INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(AllTargets()),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // Each line feed of the text that no carriage return comes before, by its byte offset.
 std::vector<std::size_t> BareLineFeeds(const std::string& text)
@@ -297,7 +300,7 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // The man page as the first Linux build made it, or "" with the reason.
 std::string ManPagePath()
@@ -434,17 +437,11 @@ TEST(ManPage, SaysWhatTheReadmeSays)
 
 // The README's check of what was downloaded, run where some release files and SHA256SUMS are:
 // every file there passes, a changed one fails, and with none there nothing passes.
-struct ChecksumCase {
-    std::string name;
+struct ChecksumCase : NamedCase<ChecksumCase> {
     bool copyFiles;
     bool changeOne;
     std::string ending;
 };
-
-void PrintTo(const ChecksumCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
 
 class ReadmeDownloadCheck : public testing::TestWithParam<ChecksumCase> {};
 
@@ -488,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, ReadmeDownloadCheck,
                          testing::Values(ChecksumCase{"as_released", true, false, "exit 0"},
                                          ChecksumCase{"one_changed", true, true, "exit 1"},
                                          ChecksumCase{"none_there", false, false, "exit 1"}),
-                         [](const auto& info) { return info.param.name; });
+                         CaseNames());
 
 std::string ControlField(const std::string& deb, const std::string& field)
 {
@@ -535,7 +532,7 @@ TEST_P(DebianPackage, PassesLintian)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DebianPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DebianPackage,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.deb.empty(); })),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 std::string RpmQuery(const std::string& rpm, const std::string& format)
 {
@@ -611,15 +608,10 @@ TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
 // Each file a target releases, unpacked as people unpack it: its program is there as the
 // install tree has it, executable, and runs.
 
-struct TargetFile {
+struct TargetFile : NamedCase<TargetFile> {
     Target target;
     ReleaseFile file;
 };
-
-void PrintTo(const TargetFile& targetFile, std::ostream* out)
-{
-    *out << targetFile.file.name;
-}
 
 // Every release file of every target; a zip only where this driver runs Windows programs.
 std::vector<TargetFile> TargetFiles()
@@ -628,7 +620,9 @@ std::vector<TargetFile> TargetFiles()
     for (const Target& target : AllTargets()) {
         for (const ReleaseFile& file : target.names.files) {
             if (!RunsUnderWine(target) || SIGPROBE_RUNS_WINE) {
-                files.push_back({target, file});
+                std::string kind = file.kind;
+                std::replace(kind.begin(), kind.end(), '.', '_');
+                files.push_back({{CaseName(target) + "_" + kind}, target, file});
             }
         }
     }
@@ -655,7 +649,8 @@ class UnpackedProgram : public testing::TestWithParam<TargetFile> {};
 
 TEST_P(UnpackedProgram, RunsOnce)
 {
-    const auto& [target, file] = GetParam();
+    const Target& target = GetParam().target;
+    const ReleaseFile& file = GetParam().file;
     ASSERT_EQ(ReleaseProblem(file.name), "");
     ASSERT_EQ(RuntimeProblem(target), "");
     const ScratchFolder unpacked;
@@ -665,17 +660,13 @@ TEST_P(UnpackedProgram, RunsOnce)
         // Everybody runs it, nobody but its owner changes it.
         EXPECT_EQ(Mode(program), "rwxr-xr-x");
     }
-    const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(15, 104, 1)));
+    const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(ExpectedProcessor)));
     EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
     EXPECT_EQ(run.ending, "exit 1");
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnpackedProgram);
-INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFiles()), [](const auto& info) {
-    std::string kind = info.param.file.kind;
-    std::replace(kind.begin(), kind.end(), '.', '_');
-    return TestNameOf(info.param.target.preset) + "_" + kind;
-});
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFiles()), CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The release's signatures, checked with the public key of the key that made them, as a user
@@ -856,7 +847,7 @@ TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RpmPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, RpmPackage,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.rpm.empty(); })),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // What the programs embed of other people's code, read here from the link map of the release
@@ -1000,7 +991,7 @@ TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EmbeddedLibraries);
 INSTANTIATE_TEST_SUITE_P(AllTargets, EmbeddedLibraries, testing::ValuesIn(AllTargets()),
-                         [](const auto& info) { return TestNameOf(info.param.preset); });
+                         CaseNames());
 
 // The control file's Built-Using value that a program embedding these must carry.
 std::string BuiltUsing(const std::vector<EmbeddedSource>& embedded)

@@ -6,15 +6,18 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
+#include "commands.h"
+#include "expected_report.h"
+#include "launcher.h"
 #include "targets.h"
 
 namespace {
@@ -29,24 +32,15 @@ std::vector<Target> I386LinuxTargets()
     return RunnableTargets([](const Target& target) { return IsLinuxI386(target); });
 }
 
-
 // ---------------------------------------------------------------------------------------
 // The report contract: the real main, fed chosen readings by the test double.
 
-struct ReportCase {
-    std::string name;
+struct ReportCase : NamedCase<ReportCase> {
     std::uint32_t firstReading;
     std::uint32_t secondReading;
     std::string printedDigits;
     std::string ending;
 };
-
-// Failure messages name the case instead of dumping its bytes.
-void PrintTo(const ReportCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
-
 
 const std::vector<ReportCase> ReportCases = {
     {"zero", 0x0U, 0x0U, "0", "exit 0"},
@@ -77,60 +71,64 @@ TEST_P(ReportContract, PrintsTheFirstReadingAndJudgesTheSecond)
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, ReportContract,
                          testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ReportCases)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The shipped binary on emulated processors with chosen signatures.
 
 TEST(SignatureLayout, EncodesTheExpectedProcessor)
 {
-    EXPECT_EQ(EncodeSignature(15, 104, 1), 0x00060F81U);
+    EXPECT_EQ(EncodeSignature(ExpectedProcessor.family, ExpectedProcessor.model, ExpectedProcessor.stepping), 0x00060F81U);
     EXPECT_EQ(EncodeSignature(16, 104, 1), 0x00160F81U);
     EXPECT_EQ(EncodeSignature(6, 0x9E, 0xA), 0x000906EAU);
 }
 
-struct ProcessorCase {
-    std::string name;
-    unsigned family;
-    unsigned model;
-    unsigned stepping;
+// qemu's limits on the leaves for a processor whose highest extended leaf is below 0x80000001.
+// qemu then answers that leaf with the data of the highest basic leaf: with level=1 that is
+// leaf 1's EAX, which carries the same family, model and stepping layout, and with level=5 it
+// is leaf 5's EAX, 0 on a processor without MONITOR. The program must pass on whatever comes:
+// one that looked at leaf 0x80000000 first and gave up would report 0 for the first two, and
+// one that read leaf 1 instead would report 60F81 for the third.
+const std::string NoExtendedLeafLevel1 = ",level=1,xlevel=0x80000000";
+const std::string NoExtendedLeafLevel5 = ",level=5,xlevel=0x80000000";
+
+struct ChosenProcessorCase : NamedCase<ChosenProcessorCase> {
+    // qemu's limits on the leaves, or "" for its model's own.
+    std::string leafLimits;
+    Processor processor;
+    std::string printedDigits;
+    std::string ending;
 };
 
-void PrintTo(const ProcessorCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
-
-
-const std::vector<ProcessorCase> ProcessorCases = {
-    {"expected_processor", 15, 104, 1},
-    {"stepping_0", 15, 104, 0},
-    {"model_105", 15, 105, 1},
-    {"family_16", 16, 104, 1},
-    {"family_14", 14, 104, 1},
-    {"all_zero", 0, 0, 0},
+const std::vector<ChosenProcessorCase> ChosenProcessorCases = {
+    {"expected_processor", "", ExpectedProcessor, "60F81", "exit 1"},
+    {"stepping_0", "", {15, 104, 0}, "60F80", "exit 0"},
+    {"model_105", "", {15, 105, 1}, "60F91", "exit 0"},
+    {"family_16", "", {16, 104, 1}, "160F81", "exit 0"},
+    {"family_14", "", {14, 104, 1}, "60E81", "exit 0"},
+    {"all_zero", "", {0, 0, 0}, "0", "exit 0"},
+    {"no_extended_leaf_answers_leaf_1_of_the_expected_processor", NoExtendedLeafLevel1, ExpectedProcessor, "60F81",
+     "exit 1"},
+    {"no_extended_leaf_answers_leaf_1_of_a_neighbour", NoExtendedLeafLevel1, {15, 105, 1}, "60F91", "exit 0"},
+    {"no_extended_leaf_answers_leaf_5_of_the_expected_processor", NoExtendedLeafLevel5, ExpectedProcessor, "0",
+     "exit 0"},
 };
 
-class EmulatedProcessor : public testing::TestWithParam<std::tuple<Target, ProcessorCase>> {};
+class ChosenProcessor : public testing::TestWithParam<std::tuple<Target, ChosenProcessorCase>> {};
 
-TEST_P(EmulatedProcessor, ReportsTheSignatureOfTheProcessor)
+TEST_P(ChosenProcessor, ReportsItsAnswerForLeaf80000001)
 {
-    const auto& [target, processor] = GetParam();
+    const auto& [target, processorCase] = GetParam();
     ASSERT_EQ(ProgramRunProblem(target), "");
-    const std::uint32_t signature = EncodeSignature(processor.family, processor.model, processor.stepping);
     const ChildResult result
-        = RunChild(OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(signature), LineEnd(target)));
-    EXPECT_EQ(result.ending, ExpectedEnding(signature));
+        = RunChild(OnProcessor(target, processorCase.leafLimits + ProcessorProperties(processorCase.processor)));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(processorCase.printedDigits, LineEnd(target)));
+    EXPECT_EQ(result.ending, processorCase.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTargets, EmulatedProcessor,
-                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ProcessorCases)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllTargets, ChosenProcessor,
+                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ChosenProcessorCases)),
+                         CaseNames());
 
 // Reads back the value from a report that must have the exact layout, or nothing.
 std::optional<std::uint32_t> ReportedValue(const std::string& report, const std::string& lineEnd)
@@ -145,63 +143,12 @@ std::optional<std::uint32_t> ReportedValue(const std::string& report, const std:
     return static_cast<std::uint32_t>(std::stoul(match[1].str(), nullptr, 16));
 }
 
-// A processor whose highest extended leaf is below 0x80000001. qemu then answers the leaf with
-// the data of the highest basic leaf: with level=1 that is leaf 1's EAX, which carries the
-// same family, model and stepping layout, and with level=5 it is leaf 5's EAX, 0 on a
-// processor without MONITOR. The program must pass on whatever comes: one that looked at leaf
-// 0x80000000 first and gave up would report 0 for the first two, and one that read leaf 1
-// instead would report 60F81 for the third.
-struct UnimplementedLeafCase {
-    std::string name;
-    std::string highestBasicLeaf;
-    ProcessorCase processor;
-    std::uint32_t answer;
-};
-
-void PrintTo(const UnimplementedLeafCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
-
-const std::vector<UnimplementedLeafCase> UnimplementedLeafCases = {
-    {"basic_leaf_1_of_the_expected_processor", "1", {"", 15, 104, 1}, 0x00060F81U},
-    {"basic_leaf_1_of_a_neighbour", "1", {"", 15, 105, 1}, 0x00060F91U},
-    {"basic_leaf_5_of_the_expected_processor", "5", {"", 15, 104, 1}, 0x0U},
-};
-
-class UnimplementedLeaf : public testing::TestWithParam<std::tuple<Target, UnimplementedLeafCase>> {};
-
-TEST_P(UnimplementedLeaf, PassesOnWhateverTheProcessorAnswers)
-{
-    const auto& [target, leafCase] = GetParam();
-    ASSERT_EQ(ProgramRunProblem(target), "");
-    const ProcessorCase& processor = leafCase.processor;
-    const ChildResult result = RunChild(
-        OnProcessor(target, ",level=" + leafCase.highestBasicLeaf + ",xlevel=0x80000000"
-                                + ProcessorProperties(processor.family, processor.model, processor.stepping)));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(leafCase.answer), LineEnd(target)));
-    EXPECT_EQ(result.ending, ExpectedEnding(leafCase.answer));
-}
-
-INSTANTIATE_TEST_SUITE_P(AllTargets, UnimplementedLeaf,
-                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnimplementedLeafCases)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
-
 // ---------------------------------------------------------------------------------------
 // Output that cannot be written never changes the verdict.
 
-struct SinkCase {
-    std::string name;
+struct SinkCase : NamedCase<SinkCase> {
     StdoutSink sink;
 };
-
-void PrintTo(const SinkCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
-
 
 const std::vector<SinkCase> UnwritableSinks = {
     {"stdout_closed", StdoutSink::Closed},
@@ -209,44 +156,38 @@ const std::vector<SinkCase> UnwritableSinks = {
     {"stdout_reader_gone", StdoutSink::ReaderGone},
 };
 
-// Both verdicts: a program that answered 1 (or 0) whenever its output failed must not pass.
-const std::vector<ProcessorCase> VerdictProcessors = {
-    {"expected_processor", 15, 104, 1},
-    {"model_105", 15, 105, 1},
+struct VerdictCase : NamedCase<VerdictCase> {
+    Processor processor;
+    std::string ending;
 };
 
-class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCase, ProcessorCase>> {};
+// Both verdicts: a program that answered 1 (or 0) whenever its output failed must not pass.
+const std::vector<VerdictCase> VerdictProcessors = {
+    {"expected_processor", ExpectedProcessor, "exit 1"},
+    {"model_105", {15, 105, 1}, "exit 0"},
+};
+
+class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCase, VerdictCase>> {};
 
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
-    const auto& [target, sinkCase, processor] = GetParam();
+    const auto& [target, sinkCase, verdictCase] = GetParam();
     ASSERT_EQ(ProgramRunProblem(target), "");
-    const ChildResult result = RunChild(
-        OnProcessor(target, ProcessorProperties(processor.family, processor.model, processor.stepping)), sinkCase.sink);
-    EXPECT_EQ(result.ending, ExpectedEnding(EncodeSignature(processor.family, processor.model, processor.stepping)));
+    const ChildResult result = RunChild(OnProcessor(target, ProcessorProperties(verdictCase.processor)), sinkCase.sink);
+    EXPECT_EQ(result.ending, verdictCase.ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, UnwritableOutput,
                          testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnwritableSinks),
                                           testing::ValuesIn(VerdictProcessors)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name + "_"
-                                    + std::get<2>(info.param).name;
-                         });
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // Arguments are ignored.
 
-struct ArgumentsCase {
-    std::string name;
+struct ArgumentsCase : NamedCase<ArgumentsCase> {
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const ArgumentsCase& testCase, std::ostream* out)
-{
-    *out << testCase.name;
-}
-
 
 const std::vector<ArgumentsCase> ArgumentsCases = {
     {"long_help", {"--help"}},
@@ -261,16 +202,14 @@ TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
     const auto& [target, argumentsCase] = GetParam();
     ASSERT_EQ(ProgramRunProblem(target), "");
-    const ChildResult result = RunChild(OnMatchingProcessor(target, argumentsCase.arguments));
+    const ChildResult result = RunChild(OnExpectedProcessor(target, argumentsCase.arguments));
     EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
     EXPECT_EQ(result.ending, "exit 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, IgnoredArguments,
                          testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ArgumentsCases)),
-                         [](const auto& info) {
-                             return TargetName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // On this machine's own processor, read here independently of the program.
@@ -307,14 +246,14 @@ TEST_P(NativeRun, ReportsThisProcessorTheSameWayEveryTime)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeRun);
 INSTANTIATE_TEST_SUITE_P(NativeTargets, NativeRun, testing::ValuesIn(NativeTargets()),
-                         [](const auto& info) { return TargetName(info.param); });
+                         CaseNames());
 
 // Where i386 programs go through qemu-i386, this is the processor it shows them: the same one
 // to both sides of a comparison. Where they run natively, qemu is not involved and both
 // sides see this machine's own processor.
 std::vector<std::string> OnThisMachineAsI386(const std::vector<std::string>& command)
 {
-    return Concat({"env", "QEMU_CPU=qemu32,family=15,model=104,stepping=1"}, command);
+    return Concat({"env", "QEMU_CPU=qemu32" + ProcessorProperties(ExpectedProcessor)}, command);
 }
 
 class NativeI386Run : public testing::TestWithParam<Target> {};
@@ -339,7 +278,7 @@ TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
 INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(I386LinuxTargets()),
-                         [](const auto& info) { return TargetName(info.param); });
+                         CaseNames());
 
 // The Windows build as a plain run starts it: with Wine on this machine's processor where the
 // kernel runs i386 programs, and under qemu-i386 where it does not.
@@ -364,6 +303,6 @@ TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcess
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(RunnableTargets(RunsUnderWine)),
-                         [](const auto& info) { return TargetName(info.param); });
+                         CaseNames());
 
 } // namespace

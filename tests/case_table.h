@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_CASE_TABLE_H
+#define SIGPROBE_TESTS_CASE_TABLE_H
+
+// The rows of the tests' case tables carry a name: it names each test made from them and
+// stands for the row in failure messages.
+
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+// The base of a row type: struct SinkCase : NamedCase<SinkCase> { ... }.
+template <typename Row>
+struct NamedCase {
+    std::string name;
+
+    // gtest's own PrintTo is a template that takes any type as it is, and so wins over a
+    // function that takes a base class: failure messages would dump the row's bytes. This one
+    // takes the row's own type, found through its base, and wins in turn.
+    friend void PrintTo(const Row& row, std::ostream* out)
+    {
+        *out << row.name;
+    }
+};
+
+// A test's name for one part of its parameter: a row's name. A target has one of its own
+// (targets.h).
+template <typename Row>
+std::string CaseName(const Row& row)
+{
+    return row.name;
+}
+
+// A parameter of several parts: their names, joined by underscores.
+template <typename First, typename... Rest>
+std::string CaseName(const std::tuple<First, Rest...>& parts)
+{
+    return std::apply([](const First& first, const Rest&... rest) { return (CaseName(first) + ... + ("_" + CaseName(rest))); },
+                      parts);
+}
+
+// The name generator of every INSTANTIATE_TEST_SUITE_P.
+struct CaseNames {
+    template <typename Param>
+    std::string operator()(const testing::TestParamInfo<Param>& info) const
+    {
+        return CaseName(info.param);
+    }
+};
+
+#endif
