@@ -593,11 +593,12 @@ TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
     const Target& target = GetParam();
     const std::string program = Program(target);
     ASSERT_EQ(ProgramProblem(target), "");
-    const bool hasInterpreter = !target.isStatic;
     const ChildResult& elf = Readelf(program);
     ASSERT_EQ(elf.ending, "exit 0");
-    // Dynamic builds: glibc 2.34 and later. Static builds: any kernel that glibc's start-up accepts.
-    EXPECT_EQ(NewestGlibcNeeded(elf.stdoutBytes), hasInterpreter ? "2.34" : "none");
+    // Dynamic builds: the glibc floor their packages depend on and later. Static builds: any
+    // kernel that glibc's start-up accepts.
+    EXPECT_EQ(NewestGlibcNeeded(elf.stdoutBytes), target.isStatic ? "none" : target.glibcFloor);
+    EXPECT_EQ(target.glibcFloor.empty(), target.isStatic) << "only the dynamic Linux builds have a glibc floor";
     EXPECT_TRUE(HasLine(elf.stdoutBytes, ".*NT_GNU_ABI_TAG .*OS: Linux, ABI: 3\\.2\\.0"))
         << "the oldest kernel the program starts on is no longer 3.2.0, or readelf lists notes in a layout this "
            "test cannot read:\n"
