@@ -541,7 +541,8 @@ TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
 {
     const Target& target = GetParam();
     ASSERT_EQ(ProgramProblem(target), "");
-    const ChildResult& elf = Readelf(Program(target));
+    const std::string program = Program(target);
+    const ChildResult& elf = Readelf(program);
     ASSERT_EQ(elf.ending, "exit 0");
     const std::string dynamicSymbols = Table(elf.stdoutBytes, "Symbol table '.dynsym' ");
     const std::set<std::string> imported = ImportedFunctions(dynamicSymbols);
