@@ -177,20 +177,35 @@ function(sigprobe_build_fact out)
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-# sigprobe_release_file(OUT KIND) sets OUT to the name of this build's release file of that
-# kind, "" where it makes none.
-function(sigprobe_release_file out kind)
-    file(READ "${SIGPROBE_BUILD_DESCRIPTION}" description)
-    string(JSON count LENGTH "${description}" files)
-    set(name "")
+# sigprobe_json_column(OUT JSON FIELD DEFAULT PATH...) sets OUT to the list of FIELD of each
+# element of the array at PATH in JSON (JSON itself without a PATH), in order; DEFAULT where an
+# element has no FIELD.
+function(sigprobe_json_column out json field default)
+    string(JSON count LENGTH "${json}" ${ARGN})
+    set(column "")
     if(count GREATER 0)
         math(EXPR last "${count} - 1")
         foreach(index RANGE ${last})
-            string(JSON file_kind GET "${description}" files ${index} kind)
-            if(file_kind STREQUAL kind)
-                string(JSON name GET "${description}" files ${index} name)
+            string(JSON value ERROR_VARIABLE missing GET "${json}" ${ARGN} ${index} ${field})
+            if(missing)
+                set(value "${default}")
             endif()
+            list(APPEND column "${value}")
         endforeach()
+    endif()
+    set(${out} "${column}" PARENT_SCOPE)
+endfunction()
+
+# sigprobe_release_file(OUT KIND) sets OUT to the name of this build's release file of that
+# kind, "" where it makes none.
+function(sigprobe_release_file out kind)
+    sigprobe_build_fact(files files)
+    sigprobe_json_column(kinds "${files}" kind "")
+    sigprobe_json_column(names "${files}" name "")
+    list(FIND kinds "${kind}" index)
+    set(name "")
+    if(index GREATER_EQUAL 0)
+        list(GET names ${index} name)
     endif()
     set(${out} "${name}" PARENT_SCOPE)
 endfunction()

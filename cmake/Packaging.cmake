@@ -101,13 +101,7 @@ set(CPACK_SOURCE_GENERATOR "")
 
 # One CPack generator for each file the description names.
 sigprobe_build_fact(release_files files)
-string(JSON file_count LENGTH "${release_files}")
-math(EXPR last_file "${file_count} - 1")
-set(CPACK_GENERATOR "")
-foreach(index RANGE ${last_file})
-    string(JSON generator GET "${release_files}" ${index} generator)
-    list(APPEND CPACK_GENERATOR ${generator})
-endforeach()
+sigprobe_json_column(CPACK_GENERATOR "${release_files}" generator "")
 sigprobe_release_file(release_deb deb)
 sigprobe_release_file(release_rpm rpm)
 
