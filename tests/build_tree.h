@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // Where each preset leaves its files, where the release lands, and whether what a test reads
 // is there and no older than the sources it comes from.
@@ -123,6 +124,17 @@ inline std::string FileText(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The pieces of a text between the delimiters; a delimiter at its end starts no empty piece.
+inline std::vector<std::string> Split(const std::string& text, char delimiter)
+{
+    std::vector<std::string> pieces;
+    std::stringstream in(text);
+    for (std::string piece; std::getline(in, piece, delimiter);) {
+        pieces.push_back(piece);
+    }
+    return pieces;
 }
 
 // A fresh folder under the build tree, removed again when the test ends.

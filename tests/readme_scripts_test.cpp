@@ -112,8 +112,7 @@ std::string ProgramFolder(const std::string& folder, const Target& host, const P
 // "" for none.
 std::string FoundOnPath(const std::string& path, const std::string& name)
 {
-    std::stringstream folders(path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
+    for (const std::string& folder : Split(path, ':')) {
         const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         // A folder that cannot be read is passed over, as the shell does.
         std::error_code unreadable;

@@ -32,12 +32,7 @@ namespace {
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return Split(text, '\n');
 }
 
 // Everything in a folder but its folders, relative to it, in C order.
@@ -1172,12 +1167,7 @@ std::string SourceFolder()
 // Where tar --sort=name puts an entry: folder by folder, each name before what it holds.
 std::vector<std::string> PathComponents(const std::string& path)
 {
-    std::vector<std::string> components;
-    std::stringstream parts(path);
-    for (std::string part; std::getline(parts, part, '/');) {
-        components.push_back(part);
-    }
-    return components;
+    return Split(path, '/');
 }
 
 // The entries of a tar listing (tar -tv --numeric-owner) as "MODE UID/GID NAME" in archive

@@ -6,7 +6,6 @@
 // The targets the tests check, as each build describes itself, where their programs are, and
 // the names the tests give them.
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -52,19 +51,6 @@ struct Target {
     std::string windowsVersion;
 };
 
-// The items of a comma-separated list.
-inline std::vector<std::string> ListItems(const std::string& list)
-{
-    std::vector<std::string> items;
-    std::string::size_type start = 0;
-    while (start <= list.size()) {
-        const std::string::size_type end = std::min(list.find(',', start), list.size());
-        items.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return items;
-}
-
 // The description the build configured with that preset wrote of itself.
 inline nlohmann::json BuildDescription(const std::string& preset)
 {
@@ -84,8 +70,9 @@ inline nlohmann::json BuildDescription(const std::string& preset)
 // archive), "sbom", "sums" or "signature".
 inline std::string ReleaseOwnFile(const std::string& key)
 {
+    static const nlohmann::json releaseOwnFiles = BuildDescription(SIGPROBE_HOST_PRESET).value("release", nlohmann::json());
     try {
-        return BuildDescription(SIGPROBE_HOST_PRESET).at("release").at(key).get<std::string>();
+        return releaseOwnFiles.at(key).get<std::string>();
     } catch (const nlohmann::json::exception& error) {
         throw std::runtime_error(std::string("the description of ") + SIGPROBE_HOST_PRESET + ": " + error.what());
     }
@@ -135,7 +122,7 @@ inline const std::vector<Target>& AllTargets()
 {
     static const std::vector<Target> targets = [] {
         std::vector<Target> described;
-        for (const std::string& preset : ListItems(SIGPROBE_TEST_PRESETS)) {
+        for (const std::string& preset : Split(SIGPROBE_TEST_PRESETS, ',')) {
             described.push_back(DescribedTarget(preset));
         }
         return described;
@@ -152,7 +139,7 @@ inline std::string WindowsRuntimeFolder()
 // The Windows versions whose prefixes the runtime holds, the first the one a plain run plays.
 inline std::vector<std::string> WindowsVersions()
 {
-    return ListItems(SIGPROBE_WINDOWS_VERSIONS);
+    return Split(SIGPROBE_WINDOWS_VERSIONS, ',');
 }
 
 inline bool IsLinux(const Target& target)
