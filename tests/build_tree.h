@@ -137,6 +137,12 @@ inline std::vector<std::string> Split(const std::string& text, char delimiter)
     return pieces;
 }
 
+// The lines of a text.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    return Split(text, '\n');
+}
+
 // A fresh folder under the build tree, removed again when the test ends.
 class ScratchFolder {
 public:

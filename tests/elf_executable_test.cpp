@@ -1,0 +1,123 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// The Linux programs as the kernel and the dynamic loader see them: hardening, libraries,
+// imports and the oldest glibc and kernel they start on, read from the built binaries instead
+// of trusting the flags that made them.
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "case_table.h"
+#include "child_process.h"
+#include "elf_headers.h"
+#include "targets.h"
+
+namespace {
+
+// What readelf -W says of a program with every option the tests below read (its headers,
+// dynamic section, symbol tables, version needs and notes), and the headers read from it.
+struct ProgramElf {
+    ChildResult readelf;
+    ElfHeaders headers;
+};
+
+// A Linux target's program, built from the current sources, and what readelf says of it, read
+// once for all the tests of a run.
+class LinuxExecutable : public testing::TestWithParam<Target> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(ProgramProblem(GetParam()), "");
+        const std::string program = Program(GetParam());
+        static std::map<std::string, ProgramElf> read;
+        auto found = read.find(program);
+        if (found == read.end()) {
+            ProgramElf elf;
+            elf.readelf = RunChild({"readelf", "-W", "--file-header", "--program-headers", "--dynamic", "--syms",
+                                    "--version-info", "--notes", program});
+            elf.headers = ReadElfHeaders(elf.readelf.stdoutBytes);
+            found = read.emplace(program, elf).first;
+        }
+        elf_ = &found->second;
+        ASSERT_EQ(elf_->readelf.ending, "exit 0");
+    }
+
+    // readelf's whole output.
+    const std::string& readelf() const { return elf_->readelf.stdoutBytes; }
+    const ElfHeaders& headers() const { return elf_->headers; }
+
+private:
+    const ProgramElf* elf_ = nullptr;
+};
+
+TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
+{
+    const Target& target = GetParam();
+    const bool hasInterpreter = !target.isStatic;
+    ASSERT_EQ(headers().unreadable, std::vector<std::string>{}) << readelf();
+
+    EXPECT_EQ(headers().machine, target.arch == "x86_64" ? "Advanced Micro Devices X86-64" : "Intel 80386");
+    EXPECT_EQ(headers().type, "DYN (Position-Independent Executable file)") << "not PIE";
+    EXPECT_TRUE(HasSegment(headers(), "GNU_RELRO")) << "no RELRO segment";
+    EXPECT_EQ(DynamicValues(headers(), "FLAGS"), std::vector<std::string>{"BIND_NOW"}) << "lazy binding left on";
+    EXPECT_EQ(HasSegment(headers(), "INTERP"), hasInterpreter);
+    // libc is the one library a dynamic build may need; a static one needs none.
+    EXPECT_EQ(DynamicValues(headers(), "NEEDED"),
+              hasInterpreter ? std::vector<std::string>{"Shared library: [libc.so.6]"} : std::vector<std::string>{});
+
+    // In either symbol table: .dynsym where printf comes from libc, .symtab where it is built in.
+    EXPECT_TRUE(HasLine(readelf(),
+                        " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
+        << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
+        << readelf();
+}
+
+TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
+{
+    const Target& target = GetParam();
+    // Dynamic builds: the glibc floor their packages depend on and later. Static builds: any
+    // kernel that glibc's start-up accepts.
+    EXPECT_EQ(NewestGlibcNeeded(readelf()), target.isStatic ? "none" : target.glibcFloor);
+    EXPECT_EQ(target.glibcFloor.empty(), target.isStatic) << "only the dynamic Linux builds have a glibc floor";
+    EXPECT_TRUE(HasLine(readelf(), ".*NT_GNU_ABI_TAG .*OS: Linux, ABI: 3\\.2\\.0"))
+        << "the oldest kernel the program starts on is no longer 3.2.0, or readelf lists notes in a layout this "
+           "test cannot read:\n"
+        << readelf();
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinuxExecutable);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(TargetsWhere(IsLinux)),
+                         CaseNames());
+
+// All a report needs from libc: start-up and exit, SIGPIPE ignored, the checked printf, and
+// the stack protector's report. Anything else, getenv or fopen say, would be a program that
+// takes more from its surroundings than the processor.
+const std::set<std::string> FunctionsTheReportNeeds = {"__cxa_finalize", "__libc_start_main", "__printf_chk", "signal",
+                                                       "__stack_chk_fail"};
+
+// A static program imports nothing: its libc is inside it.
+class DynamicLinuxExecutable : public LinuxExecutable {};
+
+TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
+{
+    const std::string dynamicSymbols = Table(readelf(), "Symbol table '.dynsym' ");
+    const std::set<std::string> imported = ImportedFunctions(dynamicSymbols);
+    ASSERT_TRUE(imported.count("__libc_start_main") == 1) << "no imports read from:\n" << readelf();
+    std::set<std::string> beyond;
+    std::set_difference(imported.begin(), imported.end(), FunctionsTheReportNeeds.begin(), FunctionsTheReportNeeds.end(),
+                        std::inserter(beyond, beyond.begin()));
+    EXPECT_EQ(beyond, std::set<std::string>{});
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DynamicLinuxExecutable);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, DynamicLinuxExecutable,
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return IsLinux(t) && !t.isStatic; })),
+                         CaseNames());
+
+} // namespace

@@ -1,0 +1,159 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_ELF_HEADERS_H
+#define SIGPROBE_TESTS_ELF_HEADERS_H
+
+// What readelf -W says of a Linux program: its headers, dynamic section, symbols, version
+// needs and notes; a line of a layout these readers do not know is named, never skipped.
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+inline bool HasLine(const std::string& text, const std::string& pattern)
+{
+    return std::regex_search(text, std::regex("(^|\n)" + pattern + "(\n|$)"));
+}
+
+// What readelf -W --file-header --program-headers --dynamic says of a program, and every line
+// of its tables that fits no layout this reader knows.
+struct ElfHeaders {
+    std::string machine;
+    std::string type;
+    std::vector<std::string> segments;
+    // Each dynamic entry as its type and value, e.g. {"NEEDED", "Shared library: [libc.so.6]"}.
+    std::vector<std::pair<std::string, std::string>> dynamic;
+    std::vector<std::string> unreadable;
+};
+
+inline ElfHeaders ReadElfHeaders(const std::string& text)
+{
+    ElfHeaders headers;
+    std::stringstream lines(text);
+    const std::regex typeLine("  Type: +(.+)");
+    const std::regex machineLine("  Machine: +(.+)");
+    const std::regex segmentRow("  ([A-Z][A-Z0-9_+x]*) +0x[0-9a-f]+ .*");
+    const std::regex interpreterRow(" +\\[Requesting program interpreter: .+\\]");
+    const std::regex dynamicHead("Dynamic section at offset 0x[0-9a-f]+ contains ([0-9]+) entr(y|ies):");
+    const std::regex dynamicRow(" 0x[0-9a-f]+ \\(([A-Z0-9_]+)\\) +(.*)");
+    bool sawSegments = false;
+    bool sawDynamic = false;
+    std::smatch match;
+    // Reads the rows under a heading line up to the next empty line; an unknown heading or row
+    // is kept as unreadable.
+    const auto readTable = [&](const std::string& heading, const auto& readRow) {
+        std::string line;
+        if (!std::getline(lines, line) || line.rfind(heading, 0) != 0) {
+            headers.unreadable.push_back(line);
+            return;
+        }
+        while (std::getline(lines, line) && !line.empty()) {
+            if (!readRow(line)) {
+                headers.unreadable.push_back(line);
+            }
+        }
+    };
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, match, typeLine)) {
+            headers.type = match[1].str();
+        } else if (std::regex_match(line, match, machineLine)) {
+            headers.machine = match[1].str();
+        } else if (line == "Program Headers:") {
+            sawSegments = true;
+            readTable("  Type ", [&](const std::string& row) {
+                if (std::regex_match(row, match, segmentRow)) {
+                    headers.segments.push_back(match[1].str());
+                    return true;
+                }
+                return std::regex_match(row, interpreterRow);
+            });
+        } else if (std::regex_match(line, match, dynamicHead)) {
+            sawDynamic = true;
+            const std::size_t count = std::stoul(match[1].str());
+            readTable("  Tag ", [&](const std::string& row) {
+                if (std::regex_match(row, match, dynamicRow)) {
+                    headers.dynamic.emplace_back(match[1].str(), match[2].str());
+                    return true;
+                }
+                return false;
+            });
+            if (headers.dynamic.size() != count) {
+                headers.unreadable.push_back(line + " (read " + std::to_string(headers.dynamic.size()) + ")");
+            }
+        } else if (line == "There is no dynamic section in this file.") {
+            sawDynamic = true;
+        }
+    }
+    if (headers.machine.empty() || headers.type.empty() || !sawSegments || !sawDynamic) {
+        headers.unreadable.emplace_back("(no machine, file type, program headers or dynamic section found)");
+    }
+    return headers;
+}
+
+// The values of one type of dynamic entry, in order.
+inline std::vector<std::string> DynamicValues(const ElfHeaders& headers, const std::string& type)
+{
+    std::vector<std::string> values;
+    for (const auto& [entryType, value] : headers.dynamic) {
+        if (entryType == type) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+inline bool HasSegment(const ElfHeaders& headers, const std::string& type)
+{
+    return std::find(headers.segments.begin(), headers.segments.end(), type) != headers.segments.end();
+}
+
+// One table of readelf's output: the line that starts with the heading and the rows up to the
+// next empty line; "" where no line starts with it.
+inline std::string Table(const std::string& text, const std::string& heading)
+{
+    const std::string lines = "\n" + text;
+    const std::size_t at = lines.find("\n" + heading);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = lines.find("\n\n", at + 1);
+    return lines.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The functions a dynamic program takes from its libraries, without symbol versions, as
+// readelf -W lists them in the table of .dynsym: undefined FUNC symbols. Empty when it lists
+// none.
+inline std::set<std::string> ImportedFunctions(const std::string& dynamicSymbols)
+{
+    std::set<std::string> functions;
+    const std::regex undefined("\n +[0-9]+: 0+ +[0-9]+ FUNC +(GLOBAL|WEAK) +DEFAULT +UND ([A-Za-z0-9_.]+)");
+    for (auto it = std::sregex_iterator(dynamicSymbols.begin(), dynamicSymbols.end(), undefined);
+         it != std::sregex_iterator(); ++it) {
+        functions.insert((*it)[2].str());
+    }
+    return functions;
+}
+
+// The newest glibc symbol version the program needs, as "2.34"; "none" for a program that says
+// it has no version information; anything else it cannot read comes back as "unreadable: TEXT".
+inline std::string NewestGlibcNeeded(const std::string& versionInfo)
+{
+    if (HasLine(versionInfo, "No version information found in this file\\.")) {
+        return "none";
+    }
+    const std::regex needed("\n  0x[0-9a-f]+: +Name: GLIBC_([0-9]+)\\.([0-9]+)(\\.[0-9]+)?  Flags: ");
+    std::pair<unsigned long, unsigned long> newest{0, 0};
+    for (auto it = std::sregex_iterator(versionInfo.begin(), versionInfo.end(), needed); it != std::sregex_iterator(); ++it) {
+        newest = std::max(newest, std::make_pair(std::stoul((*it)[1].str()), std::stoul((*it)[2].str())));
+    }
+    if (newest.first == 0 || !HasLine(versionInfo, "Version needs section '\\.gnu\\.version_r' contains [0-9]+ entr(y|ies):")) {
+        return "unreadable: " + versionInfo;
+    }
+    return std::to_string(newest.first) + "." + std::to_string(newest.second);
+}
+
+#endif

@@ -1,0 +1,107 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_EMBEDDED_H
+#define SIGPROBE_TESTS_EMBEDDED_H
+
+// What the programs embed of other people's code, read from the link map of the release
+// build, and from the notice the release files carry.
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "build_tree.h"
+#include "child_process.h"
+#include "targets.h"
+
+// The libraries of one Debian source package that a program took members from.
+struct EmbeddedSource {
+    std::string source;
+    std::string version;
+    std::string libraries; // their file names, sorted, separated by spaces
+};
+
+inline bool operator==(const EmbeddedSource& left, const EmbeddedSource& right)
+{
+    return left.source == right.source && left.version == right.version && left.libraries == right.libraries;
+}
+
+inline void PrintTo(const EmbeddedSource& embedded, std::ostream* out)
+{
+    *out << embedded.source << " " << embedded.version << " (" << embedded.libraries << ")";
+}
+
+// "SOURCE VERSION": the Debian source package of the installed package that owns the file;
+// "unowned PATH" where dpkg knows no such package.
+inline std::string SourcePackageOf(const std::string& path)
+{
+    // dpkg-query -S: "PACKAGE[:ARCH][, PACKAGE...]: PATH", a line for each path that matches.
+    const ChildResult owners = RunChild({"dpkg-query", "-S", path});
+    const std::size_t end = owners.stdoutBytes.find(": ");
+    if (owners.ending != "exit 0" || end == std::string::npos) {
+        return "unowned " + path;
+    }
+    const std::string owner = owners.stdoutBytes.substr(0, end);
+    const ChildResult facts = RunChild({"dpkg-query", "-W", "-f", "${source:Package} ${source:Version}", owner});
+    return facts.ending == "exit 0" ? facts.stdoutBytes : "unowned " + path;
+}
+
+// From the linker map: every archive the link took a member from, the Debian package that owns
+// it and that package's source, sorted by source. An unreadable map gives one entry named
+// "unreadable map".
+inline std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map)
+{
+    const std::string text = FileText(map);
+    if (text.find("\nLinker script and memory map\n") == std::string::npos) {
+        return {{"unreadable map", map, ""}};
+    }
+    std::map<std::string, std::pair<std::string, std::set<std::string>>> bySource;
+    const std::regex member("(^|\n)(/[^ (\n]+\\.a)\\(");
+    std::set<std::string> archives;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), member); it != std::sregex_iterator(); ++it) {
+        archives.insert((*it)[2].str());
+    }
+    for (const std::string& archive : archives) {
+        const std::string facts = SourcePackageOf(std::filesystem::canonical(archive).string());
+        const std::size_t space = facts.find(' ');
+        auto& [version, libraries] = bySource[facts.substr(0, space)];
+        version = facts.substr(space + 1);
+        libraries.insert(archive.substr(archive.rfind('/') + 1));
+    }
+    std::vector<EmbeddedSource> embedded;
+    for (const auto& [source, found] : bySource) {
+        std::string libraries;
+        for (const std::string& library : found.second) {
+            libraries += (libraries.empty() ? "" : " ") + library;
+        }
+        embedded.push_back({source, found.first, libraries});
+    }
+    return embedded;
+}
+
+inline std::vector<EmbeddedSource> EmbeddedByRelease(const Target& target)
+{
+    return EmbeddedByLinkMap(ReleaseTree(target.preset, "sigprobe.map"));
+}
+
+// The libraries a notice names, one line each:
+//   TITLE VERSIONS (LIBRARIES), licence SPDX: Debian source package SOURCE, version VERSION.
+inline std::vector<EmbeddedSource> EmbeddedByNotice(const std::string& notice)
+{
+    std::vector<EmbeddedSource> embedded;
+    const std::regex line("\n[^\n(]+ \\(([^)\n]+)\\), licence [^\n]+: Debian source package ([^ ,\n]+), version ([^ \n]+)\\.(?=\n)");
+    for (auto it = std::sregex_iterator(notice.begin(), notice.end(), line); it != std::sregex_iterator(); ++it) {
+        embedded.push_back({(*it)[2].str(), (*it)[3].str(), (*it)[1].str()});
+    }
+    std::sort(embedded.begin(), embedded.end(),
+              [](const EmbeddedSource& left, const EmbeddedSource& right) { return left.source < right.source; });
+    return embedded;
+}
+
+#endif

@@ -1,0 +1,124 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_PE_HEADERS_H
+#define SIGPROBE_TESTS_PE_HEADERS_H
+
+// What objdump -p says of a Windows exe: header fields and the import table, in the layouts of
+// both binutils the supported systems have; and the imports Windows XP offers.
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A header field as objdump -p prints it: the name, tabs, a hexadecimal value.
+inline std::string HeaderField(const std::string& headers, const std::string& field)
+{
+    const std::regex line("(^|\n)" + field + "\t+([0-9a-fA-F]+)");
+    std::smatch match;
+    if (!std::regex_search(headers, match, line)) {
+        throw std::runtime_error("no line \"" + field + "\" in this objdump -p output:\n" + headers);
+    }
+    return match[2].str();
+}
+
+// The exe's import table as objdump -p lists it: each DLL with the names imported from it,
+// and every line of the table that fits no layout this reader knows.
+struct ImportTable {
+    std::map<std::string, std::vector<std::string>> namesByDll;
+    std::vector<std::string> unreadable;
+};
+
+// binutils 2.40 (Debian 12) and 2.44 (Debian 13) print different columns after each DLL name;
+// each column heading comes with the pattern of its rows, whose last group is the name.
+inline const std::vector<std::pair<std::string, std::regex>> ImportLayouts = {
+    {"\tvma:  Hint/Ord Member-Name Bound-To", std::regex("\t[0-9a-f]+\t +[0-9]+ +([A-Za-z0-9_@?$]+)")},
+    {"\tvma:     Ordinal  Hint  Member-Name  Bound-To",
+     std::regex("\t[0-9a-f]+ +(<none>|[0-9]+) +[0-9a-f]+ +([A-Za-z0-9_@?$]+)")},
+};
+
+inline ImportTable ReadImportTable(const std::string& headers)
+{
+    ImportTable table;
+    std::stringstream lines(headers);
+    const std::regex dllLine("\tDLL Name: (.+)");
+    std::string dll;
+    const std::regex* rowLayout = nullptr;
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, match, dllLine)) {
+            dll = match[1].str();
+            table.namesByDll[dll];
+            rowLayout = nullptr;
+            if (!std::getline(lines, line)) {
+                table.unreadable.push_back("(end of output after DLL Name: " + dll + ")");
+                break;
+            }
+            for (const auto& [heading, rows] : ImportLayouts) {
+                rowLayout = line == heading ? &rows : rowLayout;
+            }
+            if (rowLayout == nullptr) {
+                table.unreadable.push_back(line);
+            }
+        } else if (line.empty()) {
+            dll.clear();
+        } else if (!dll.empty() && rowLayout != nullptr) {
+            if (std::regex_match(line, match, *rowLayout)) {
+                table.namesByDll[dll].push_back(match[match.size() - 1].str());
+            } else {
+                table.unreadable.push_back(line);
+            }
+        }
+    }
+    if (table.namesByDll.empty()) {
+        table.unreadable.emplace_back("(no \"DLL Name:\" line in the output)");
+    }
+    return table;
+}
+
+// Everything the exe may import: functions that Windows XP SP3's KERNEL32.dll and msvcrt.dll
+// export. A toolchain that starts to need anything newer would drop XP without a word.
+inline const std::map<std::string, std::vector<std::string>> ImportsWindowsXpHas = {
+    {"KERNEL32.dll",
+     {"DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError", "GetModuleHandleA",
+      "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA", "InitializeCriticalSection", "IsDBCSLeadByteEx",
+      "LeaveCriticalSection", "LoadLibraryA", "MultiByteToWideChar", "SetUnhandledExceptionFilter", "Sleep",
+      "TlsGetValue", "VirtualProtect", "VirtualQuery", "WideCharToMultiByte"}},
+    {"msvcrt.dll",
+     {"__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "__set_app_type",
+      "__setusermatherr", "_amsg_exit", "_cexit", "_errno", "_initterm", "_iob", "_lock", "_onexit", "_unlock",
+      "abort", "atoi", "calloc", "exit", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy",
+      "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
+};
+
+// The imports beyond that list, as "DLL!name", so a failure names each one.
+inline std::vector<std::string> ImportsBeyondWindowsXp(const std::map<std::string, std::vector<std::string>>& imports)
+{
+    std::vector<std::string> beyond;
+    for (const auto& [dll, names] : imports) {
+        const auto allowed = ImportsWindowsXpHas.find(dll);
+        for (const std::string& name : names) {
+            if (allowed == ImportsWindowsXpHas.end()
+                || std::find(allowed->second.begin(), allowed->second.end(), name) == allowed->second.end()) {
+                beyond.push_back(dll + "!" + name);
+            }
+        }
+        if (names.empty()) {
+            beyond.push_back(dll + "!(nothing listed)");
+        }
+    }
+    return beyond;
+}
+
+// "Major" and "Minor" header fields read as one version, for comparing with Windows XP's 5.1.
+inline std::pair<unsigned long, unsigned long> HeaderVersion(const std::string& headers, const std::string& field)
+{
+    return {std::stoul(HeaderField(headers, "Major" + field), nullptr, 16),
+            std::stoul(HeaderField(headers, "Minor" + field), nullptr, 16)};
+}
+
+#endif

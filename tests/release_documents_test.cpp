@@ -1,0 +1,162 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// The texts people read: the man page, with the README's words and scripts, and the Windows
+// zip's texts, which open in Notepad.
+#include <cctype>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "case_table.h"
+#include "child_process.h"
+#include "expected_report.h"
+#include "man_page.h"
+#include "readme_blocks.h"
+#include "release_files.h"
+#include "targets.h"
+#include "windows_text.h"
+
+namespace {
+
+class WindowsZip : public testing::TestWithParam<Target> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsZip);
+
+TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    const ScratchFolder unpacked;
+    const std::string folder = UnpackedArchive(target, unpacked);
+    EXPECT_EQ(FileText(folder + InstalledProgram(target)).substr(0, 2), "MZ");
+    // Every other file has CR LF line ends, and every text a .txt name, for Notepad.
+    for (const std::string& file : FilesUnder(folder)) {
+        if (file == InstalledProgram(target)) {
+            continue;
+        }
+        if (file != "sigprobe-pause.cmd") {
+            EXPECT_EQ(file.substr(file.size() < 4 ? 0 : file.size() - 4), ".txt") << file;
+        }
+        EXPECT_EQ(BareLineFeeds(FileText(folder + file)), std::vector<std::size_t>{}) << file;
+    }
+    // The licence and the double-click script are the project's own.
+    for (const auto& [file, source] : std::vector<std::pair<std::string, std::string>>{
+             {"LICENSE.txt", "LICENSE"}, {"sigprobe-pause.cmd", "src/sigprobe-pause.cmd"}}) {
+        EXPECT_EQ(FileText(folder + file), WithLineEnd(FileText(SIGPROBE_SOURCE_DIR "/" + source), "\r\n")) << file;
+    }
+}
+
+// The README a Windows user opens: 78 columns of plain ASCII, and the README's cmd.exe and
+// PowerShell scripts as they are there, indented.
+TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    const ScratchFolder unpacked;
+    const std::string readme = FileText(UnpackedArchive(target, unpacked) + "README.txt");
+    ASSERT_NE(readme, "");
+    EXPECT_EQ(LinesNotFitting(readme, 78), std::vector<std::size_t>{});
+    EXPECT_EQ(BareLineFeeds(readme), std::vector<std::size_t>{});
+    for (const char* language : {"bat", "powershell"}) {
+        const std::string script = ReadmeBlock("Use in scripts", language);
+        ASSERT_NE(script, "") << language;
+        std::string indented;
+        std::stringstream lines(script);
+        for (std::string line; std::getline(lines, line);) {
+            indented += line.empty() ? "\r\n" : "    " + line + "\r\n";
+        }
+        EXPECT_NE(readme.find("\r\n\r\n" + indented + "\r\n"), std::string::npos) << language << ":\n" << readme;
+    }
+    EXPECT_NE(readme.find("This is version " SIGPROBE_VERSION ":"), std::string::npos);
+    EXPECT_EQ(readme.find('@'), std::string::npos) << "a placeholder is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
+                         CaseNames());
+
+// The man page as the first Linux build made it, or "" with the reason.
+std::string ManPagePath()
+{
+    const std::optional<Target> linuxBuild = FirstTarget(IsLinux);
+    return linuxBuild ? Built(linuxBuild->preset, "sigprobe.1") : "";
+}
+
+// The page's frame. Its scripts come from README.md, but the build rewrites the page only when
+// they change, so a page older than the README may well be current: comparing the scripts
+// shows whether it is.
+constexpr const char* ManPageSources = "doc/sigprobe.1.in";
+
+TEST(ManPage, FormatsWithoutAnyWarning)
+{
+    const std::string page = ManPagePath();
+    ASSERT_NE(page, "") << "no Linux build is checked here";
+    ASSERT_EQ(BuildProblem(page, ManPageSources), "");
+    const ChildResult groff = RunChild({"groff", "-man", "-ww", "-z", page}, StdoutSink::Captured, StderrSink::WithStdout);
+    EXPECT_EQ(groff.stdoutBytes, "");
+    EXPECT_EQ(groff.ending, "exit 0");
+    const ChildResult title = RunChild({"head", "-n", "1", page});
+    EXPECT_TRUE(std::regex_match(title.stdoutBytes,
+                                 std::regex("\\.TH SIGPROBE 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"sigprobe " SIGPROBE_VERSION
+                                            "\" \"User Commands\"\n")))
+        << title.stdoutBytes;
+}
+
+// The README's words and scripts on statuses, scripts and versions, as the man page shows them.
+TEST(ManPage, SaysWhatTheReadmeSays)
+{
+    const std::string page = ManPagePath();
+    ASSERT_NE(page, "") << "no Linux build is checked here";
+    ASSERT_EQ(BuildProblem(page, ManPageSources), "");
+    // Debian's groff shows \- as the ASCII hyphen-minus that scripts need.
+    const ChildResult groff = RunChild({"groff", "-man", "-Tutf8", "-P-cbou", page});
+    ASSERT_EQ(groff.ending, "exit 0");
+    const std::string& rendered = groff.stdoutBytes;
+
+    // The scripts, byte for byte as the README has them.
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")),
+              (std::vector<std::string>{ReadmeBlock("Use in scripts", "sh"), ReadmeBlock("Use in scripts", "yaml"),
+                                        ReadmeBlock("What it prints", "sh")}));
+
+    // The statuses: the README's table rows, the page's tagged paragraphs.
+    std::vector<std::string> readmeStatuses;
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    const std::size_t table = readme.find("\n## Exit status\n\n| status | meaning |\n|---|---|\n");
+    ASSERT_NE(table, std::string::npos) << "README.md has no status table under \"## Exit status\"";
+    std::stringstream rows(readme.substr(readme.find("|---|---|\n", table) + 10));
+    for (std::string row; std::getline(rows, row) && row.rfind("| ", 0) == 0;) {
+        readmeStatuses.push_back(row.substr(2, row.find(" |", 2) - 2));
+    }
+    std::vector<std::string> pageStatuses;
+    const std::vector<std::string> source = Lines(FileText(page));
+    std::string sectionHeading;
+    for (std::size_t at = 0; at + 1 < source.size(); ++at) {
+        sectionHeading = source[at].rfind(".SH ", 0) == 0 ? source[at].substr(4) : sectionHeading;
+        if (sectionHeading == "EXIT STATUS" && source[at] == ".TP") {
+            const std::string& tag = source[at + 1];
+            pageStatuses.push_back(tag.rfind(".B ", 0) == 0 ? tag.substr(3) : tag);
+        }
+    }
+    for (std::string& status : pageStatuses) {
+        status[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(status[0])));
+    }
+    EXPECT_EQ(readmeStatuses, (std::vector<std::string>{"1", "0", "anything else"}));
+    EXPECT_EQ(pageStatuses, readmeStatuses);
+
+    // The commands that show the version.
+    std::string versionText;
+    for (const std::string& line : ManSection(rendered, "VERSION")) {
+        versionText += line + " ";
+    }
+    versionText = std::regex_replace(versionText, std::regex(" +"), " ");
+    for (const char* command : {"dpkg -s sigprobe", "rpm -q sigprobe"}) {
+        EXPECT_NE(readme.find(std::string("`") + command + "`"), std::string::npos) << command;
+        EXPECT_NE(versionText.find(command), std::string::npos) << command << " in: " << versionText;
+    }
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// The packages and archives people install, read back with the tools distributions and users
+// have: what each says of itself, what it holds, that its program runs, and what lintian and
+// rpmlint say of it.
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "case_table.h"
+#include "child_process.h"
+#include "embedded.h"
+#include "expected_report.h"
+#include "launcher.h"
+#include "release_files.h"
+#include "rpm_output.h"
+#include "signing.h"
+#include "targets.h"
+
+namespace {
+
+// What a dynamic build's package depends on: the C library from the oldest version its
+// program runs with; and what a static one stands in for.
+std::string Depends(const Target& target)
+{
+    return target.isStatic ? "" : "libc6 (>= " + target.glibcFloor + ")";
+}
+
+std::string StandsInFor(const Target& target)
+{
+    return target.isStatic ? "sigprobe" : "";
+}
+
+class InstallTree : public testing::TestWithParam<Target> {};
+
+TEST_P(InstallTree, HoldsExactlyTheProgramAndItsDocuments)
+{
+    const Target& target = GetParam();
+    const ScratchFolder prefix;
+    const ChildResult install = RunChild({"cmake", "--install", Built(target.preset, ""), "--prefix", prefix.path()});
+    ASSERT_EQ(install.ending, "exit 0");
+    EXPECT_EQ(SortedLines(FilesUnder(prefix.path())), SortedLines(InstallFiles(target)));
+}
+
+TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
+{
+    const Target& target = GetParam();
+    const std::string archive = Released(target.names.archive);
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    // A Linux archive also carries the notice and licence texts of what its program embeds:
+    // its users may have no /usr/share/common-licenses.
+    std::vector<std::string> files = InstallFiles(target);
+    if (IsLinux(target)) {
+        for (const std::string& notice : NoticeFiles(target)) {
+            files.push_back("share/doc/" + target.names.package + "/" + notice);
+        }
+    }
+    EXPECT_EQ(SortedLines(ArchiveMembers(archive)), SortedLines(files, target.names.archive_folder + "/"));
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
+INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(AllTargets()),
+                         CaseNames());
+
+std::string ControlField(const std::string& deb, const std::string& field)
+{
+    return RunChild({"dpkg-deb", "--field", deb, field}).stdoutBytes;
+}
+
+class DebianPackage : public testing::TestWithParam<Target> {};
+
+TEST_P(DebianPackage, DescribesItselfAndHoldsTheInstallTree)
+{
+    const Target& target = GetParam();
+    const std::string deb = Released(target.names.deb);
+    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
+
+    EXPECT_EQ(ControlField(deb, "Package"), target.names.package + "\n");
+    EXPECT_EQ(ControlField(deb, "Source"), "sigprobe\n");
+    EXPECT_EQ(ControlField(deb, "Version"), SIGPROBE_VERSION "\n");
+    EXPECT_EQ(ControlField(deb, "Architecture"), target.names.deb_arch + "\n");
+    EXPECT_EQ(ControlField(deb, "Maintainer"), "The sigprobe developers <sigprobe@example.invalid>\n");
+    EXPECT_EQ(ControlField(deb, "Depends"), Depends(target) + "\n");
+    for (const char* field : {"Provides", "Conflicts", "Replaces"}) {
+        EXPECT_EQ(ControlField(deb, field), StandsInFor(target) + "\n") << field;
+    }
+    const ScratchFolder unpacked;
+    const std::string prefix = Unpacked(target, FileNamed(target, target.names.deb), unpacked);
+    EXPECT_EQ(SortedLines(FilesUnder(unpacked.path())), SortedLines(InstallFiles(target), "usr/"));
+    const ChildResult changelog
+        = RunChild({"gzip", "-dc", prefix + "share/doc/" + target.names.package + "/changelog.gz"});
+    EXPECT_EQ(changelog.stdoutBytes, FileText(SIGPROBE_SOURCE_DIR "/doc/changelog"));
+    EXPECT_EQ(changelog.ending, "exit 0");
+}
+
+TEST_P(DebianPackage, PassesLintian)
+{
+    const std::string deb = Released(GetParam().names.deb);
+    ASSERT_EQ(ReleaseProblem(GetParam().names.deb), "");
+    // Errors, warnings, and the informational and pedantic tags too.
+    const ChildResult lintian
+        = RunChild({"lintian", "--info", "--pedantic", "--fail-on", "error,warning,info,pedantic", deb});
+    EXPECT_EQ(lintian.stdoutBytes, "");
+    EXPECT_EQ(lintian.ending, "exit 0");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DebianPackage);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, DebianPackage,
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.deb.empty(); })),
+                         CaseNames());
+
+
+// The control file's Built-Using value that a program embedding these must carry.
+std::string BuiltUsing(const std::vector<EmbeddedSource>& embedded)
+{
+    std::string field;
+    for (const EmbeddedSource& source : embedded) {
+        field += (field.empty() ? "" : ", ") + source.source + " (= " + source.version + ")";
+    }
+    return field;
+}
+
+TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
+{
+    const Target& target = GetParam();
+    const std::string deb = Released(target.names.deb);
+    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
+    const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
+    EXPECT_EQ(ControlField(deb, "Built-Using"), BuiltUsing(expected) + "\n");
+
+    // The copyright file: the project's own stanza, then one for each embedded source's libraries.
+    const ScratchFolder unpacked;
+    const std::string copyright = FileText(Unpacked(target, FileNamed(target, target.names.deb), unpacked)
+                                           + "share/doc/" + target.names.package + "/copyright");
+    std::vector<std::string> filesLines;
+    std::stringstream lines(copyright);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Files: ", 0) == 0) {
+            filesLines.push_back(line);
+        }
+    }
+    std::vector<std::string> expectedLines = {"Files: *"};
+    for (const EmbeddedSource& source : expected) {
+        expectedLines.push_back("Files: " + source.libraries);
+    }
+    EXPECT_EQ(filesLines, expectedLines) << copyright;
+}
+
+std::string RpmQuery(const std::string& rpm, const std::string& format)
+{
+    return RunChild({"rpm", "-qp", "--queryformat", format, rpm}).stdoutBytes;
+}
+
+// doc/changelog as rpm's %changelog with the packaging's revision, by the build's own
+// converter run alone, or "failed: HOW".
+std::string RpmChangelog(const std::string& release, const ScratchFolder& scratch)
+{
+    const std::string out = scratch.path() + "/rpm-changelog";
+    const ChildResult converted
+        = RunChild({"cmake", "-DCHANGELOG=" SIGPROBE_SOURCE_DIR "/doc/changelog", "-DRELEASE=" + release, "-DOUT=" + out,
+                    "-P", SIGPROBE_SOURCE_DIR "/cmake/RpmChangelog.cmake"});
+    return converted.ending == "exit 0" ? FileText(out) : "failed: " + converted.ending;
+}
+
+class RpmPackage : public testing::TestWithParam<Target> {};
+
+TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
+{
+    const Target& target = GetParam();
+    const std::string rpm = Released(target.names.rpm);
+    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
+
+    // The packaging's own revision of the version.
+    const std::string release = "1";
+    EXPECT_EQ(RpmQuery(rpm, "%{NAME}|%{VERSION}|%{RELEASE}|%{ARCH}|%{LICENSE}|%{URL}|%{PACKAGER}\n"),
+              "sigprobe|" SIGPROBE_VERSION "|" + release + "|" + target.names.rpm_arch
+                  + "|MIT|https://example.invalid/sigprobe|The sigprobe developers <sigprobe@example.invalid>\n");
+    EXPECT_EQ(RpmQuery(rpm, "%{SUMMARY}\n"),
+              "Reports the x86 extended processor signature and whether it is 0x00060F81\n");
+    // Regular files only: the folders the package owns are listed too, with modes starting in d.
+    EXPECT_EQ(SortedLines(RpmRegularFiles(RpmQuery(rpm, "[%{FILEMODES:perms} %{FILENAMES}\n]"))),
+              SortedLines(InstallFiles(target), "/usr/"));
+    // The history is doc/changelog's, as the build's converter writes it for rpm; rpm shows
+    // each entry with a blank line after it.
+    const ScratchFolder converted;
+    const ChildResult changelog = RunChild({"rpm", "-qp", "--changelog", rpm});
+    EXPECT_EQ(changelog.stdoutBytes, RpmChangelog(release, converted) + "\n");
+    EXPECT_EQ(changelog.ending, "exit 0");
+}
+
+TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
+{
+    const std::string rpm = Released(GetParam().names.rpm);
+    ASSERT_EQ(ReleaseProblem(GetParam().names.rpm), "");
+    ASSERT_EQ(SigningProblem(), "");
+    const Keyring keyring;
+    // Without the key rpm cannot vouch for the signature; with it, it does.
+    const ChildResult unknown = RunChild(keyring.WithRpmDatabase({"rpm", "-K", rpm}));
+    EXPECT_EQ(unknown.stdoutBytes, rpm + ": digests SIGNATURES NOT OK\n");
+    EXPECT_EQ(unknown.ending, "exit 1");
+    ASSERT_EQ(RunChild(keyring.WithRpmDatabase({"rpm", "--import", SigningKey()})).ending, "exit 0");
+    const ChildResult known = RunChild(keyring.WithRpmDatabase({"rpm", "-K", rpm}));
+    EXPECT_EQ(known.stdoutBytes, rpm + ": digests signatures OK\n");
+    EXPECT_EQ(known.ending, "exit 0");
+}
+
+TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
+{
+    const std::string rpm = Released(GetParam().names.rpm);
+    ASSERT_EQ(ReleaseProblem(GetParam().names.rpm), "");
+    ASSERT_EQ(SigningProblem(), "");
+    // rpmlint checks the signature with rpm's database: one that holds the release key.
+    const Keyring keyring;
+    ASSERT_EQ(RunChild(keyring.WithRpmDatabase({"rpm", "--import", SigningKey()})).ending, "exit 0");
+    const ChildResult rpmlint
+        = RunChild(keyring.WithRpmDatabase({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm}));
+    EXPECT_EQ(RpmlintErrors(rpmlint.stdoutBytes), "0") << rpmlint.stdoutBytes;
+    EXPECT_EQ(rpmlint.ending, "exit 0") << rpmlint.stdoutBytes;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RpmPackage);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, RpmPackage,
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.rpm.empty(); })),
+                         CaseNames());
+
+// ---------------------------------------------------------------------------------------
+// Each file a target releases, unpacked as people unpack it: its program is there as the
+// install tree has it, executable, and runs.
+
+struct TargetFile : NamedCase<TargetFile> {
+    Target target;
+    ReleaseFile file;
+};
+
+// Every release file of every target; a zip only where this driver runs Windows programs.
+std::vector<TargetFile> TargetFiles()
+{
+    std::vector<TargetFile> files;
+    for (const Target& target : AllTargets()) {
+        for (const ReleaseFile& file : target.names.files) {
+            if (!RunsUnderWine(target) || SIGPROBE_RUNS_WINE) {
+                std::string kind = file.kind;
+                std::replace(kind.begin(), kind.end(), '.', '_');
+                files.push_back({{CaseName(target) + "_" + kind}, target, file});
+            }
+        }
+    }
+    return files;
+}
+
+// A file's permissions as ls shows them, e.g. "rw-r--r--".
+std::string Mode(const std::string& path)
+{
+    const std::filesystem::perms perms = std::filesystem::status(path).permissions();
+    std::string mode;
+    for (const auto& [bit, letter] : std::vector<std::pair<std::filesystem::perms, char>>{
+             {std::filesystem::perms::owner_read, 'r'}, {std::filesystem::perms::owner_write, 'w'},
+             {std::filesystem::perms::owner_exec, 'x'}, {std::filesystem::perms::group_read, 'r'},
+             {std::filesystem::perms::group_write, 'w'}, {std::filesystem::perms::group_exec, 'x'},
+             {std::filesystem::perms::others_read, 'r'}, {std::filesystem::perms::others_write, 'w'},
+             {std::filesystem::perms::others_exec, 'x'}}) {
+        mode += (perms & bit) == std::filesystem::perms::none ? '-' : letter;
+    }
+    return mode;
+}
+
+class UnpackedProgram : public testing::TestWithParam<TargetFile> {};
+
+TEST_P(UnpackedProgram, RunsOnce)
+{
+    const Target& target = GetParam().target;
+    const ReleaseFile& file = GetParam().file;
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    ASSERT_EQ(RuntimeProblem(target), "");
+    const ScratchFolder unpacked;
+    const std::string program = Unpacked(target, file, unpacked) + InstalledProgram(target);
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(program))) << program;
+    if (IsLinux(target)) {
+        // Everybody runs it, nobody but its owner changes it.
+        EXPECT_EQ(Mode(program), "rwxr-xr-x");
+    }
+    const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(ExpectedProcessor)));
+    EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
+    EXPECT_EQ(run.ending, "exit 1");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnpackedProgram);
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFiles()), CaseNames());
+
+} // namespace

@@ -1,0 +1,326 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// Where the release comes from and how people check it: the signed checksums and the README's
+// check of a download, what the programs embed, the bill of materials and the source archive.
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "case_table.h"
+#include "child_process.h"
+#include "commands.h"
+#include "embedded.h"
+#include "readme_blocks.h"
+#include "release_files.h"
+#include "sbom.h"
+#include "signing.h"
+#include "tar_listing.h"
+#include "targets.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The release's signatures, checked with the public key of the key that made them, as a user
+// who has that key checks them.
+
+
+TEST(SignedRelease, SumsVerifyWithTheReleaseKeyAndFailWhenAByteChanges)
+{
+    ASSERT_EQ(SigningProblem(), "");
+    const std::string signature = Released(ReleaseOwnFile("signature"));
+    EXPECT_EQ(FileText(signature).substr(0, 30), "-----BEGIN PGP SIGNATURE-----\n");
+    const std::string fingerprint = Fingerprint(SigningKey());
+    const std::string longId = fingerprint.substr(fingerprint.size() - 16);
+    const Keyring keyring;
+    ASSERT_EQ(RunChild(keyring.Gpg({"--quiet", "--import", SigningKey()})).ending, "exit 0");
+
+    const std::string sums = FileText(Released(ReleaseOwnFile("sums")));
+    ASSERT_FALSE(sums.empty());
+    std::string flipped = sums;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 1);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string verdict;
+        std::string ending;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"as released", sums, "GOODSIG " + longId + " VALIDSIG " + fingerprint, "exit 0"},
+             {"one bit of one byte changed", flipped, "BADSIG " + longId, "exit 1"},
+             {"the last line feed dropped", sums.substr(0, sums.size() - 1), "BADSIG " + longId, "exit 1"},
+             {"a line added", sums + sums.substr(0, sums.find('\n') + 1), "BADSIG " + longId, "exit 1"},
+         }) {
+        const std::string copy = keyring.home() + "/SHA256SUMS";
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << c.text;
+        const ChildResult verify = RunChild(keyring.Gpg({"--status-fd", "1", "--verify", signature, copy}));
+        EXPECT_EQ(SignatureVerdict(verify.stdoutBytes), c.verdict) << c.name;
+        EXPECT_EQ(verify.ending, c.ending) << c.name;
+    }
+}
+
+// The README's check of what was downloaded, run where some release files and SHA256SUMS are:
+// every file there passes, a changed one fails, and with none there nothing passes.
+struct ChecksumCase : NamedCase<ChecksumCase> {
+    bool copyFiles;
+    bool changeOne;
+    std::string ending;
+};
+
+class ReadmeDownloadCheck : public testing::TestWithParam<ChecksumCase> {};
+
+TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
+{
+    const ChecksumCase& checkCase = GetParam();
+    const std::string check = ReadmeBlock("Install, remove and verify", "sh");
+    ASSERT_NE(check, "") << "README.md has no sh block under \"## Install, remove and verify\"";
+    const std::optional<Target> host = FirstTarget([](const Target& target) { return target.host; });
+    if (!host) {
+        GTEST_SKIP() << "the host's build is not among the targets this driver checks";
+    }
+    const std::vector<std::string> files = {host->names.archive, host->names.deb};
+    // The README names the checksums file; the release must ship it under that name.
+    ASSERT_EQ(ReleaseProblem("SHA256SUMS"), "");
+    const ScratchFolder downloads;
+    std::filesystem::copy_file(Released("SHA256SUMS"), downloads.path() + "/SHA256SUMS");
+    std::string expected;
+    // SHA256SUMS lists the files in C order, and the check follows it.
+    for (const std::string& file : std::set<std::string>(files.begin(), files.end())) {
+        if (checkCase.copyFiles) {
+            ASSERT_EQ(ReleaseProblem(file), "");
+            std::filesystem::copy_file(Released(file), downloads.path() + "/" + file);
+            const bool changed = checkCase.changeOne && file == host->names.archive;
+            if (changed) {
+                std::ofstream(downloads.path() + "/" + file, std::ios::binary | std::ios::app) << "x";
+            }
+            expected += file + (changed ? ": FAILED\n" : ": OK\n");
+        }
+    }
+    // The script as a file of its own, run in the folder of the downloads.
+    const ScratchFolder scriptFolder;
+    const std::string script = scriptFolder.path() + "/check.sh";
+    std::ofstream(script) << check;
+    const ChildResult result = RunChild({"env", "-C", downloads.path(), "sh", script});
+    EXPECT_EQ(result.stdoutBytes, expected);
+    EXPECT_EQ(result.ending, checkCase.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, ReadmeDownloadCheck,
+                         testing::Values(ChecksumCase{"as_released", true, false, "exit 0"},
+                                         ChecksumCase{"one_changed", true, true, "exit 1"},
+                                         ChecksumCase{"none_there", false, false, "exit 1"}),
+                         CaseNames());
+
+// ---------------------------------------------------------------------------------------
+// What the programs embed of other people's code, read here from the link map of the release
+// build, and what the release files say of it.
+
+class EmbeddedLibraries : public testing::TestWithParam<Target> {};
+
+TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
+    const ScratchFolder unpacked;
+    const std::string folder = UnpackedArchive(target, unpacked);
+    const std::string notice = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/NOTICE"
+                                               : folder + "NOTICE.txt";
+    if (expected.empty()) {
+        EXPECT_FALSE(Exists(notice)) << "a notice for a program that embeds nothing";
+        return;
+    }
+    // Windows reads the notice with CR LF line ends.
+    std::string text = FileText(notice);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(EmbeddedByNotice(text), expected) << text;
+    // Each library's own copyright file is there in full beside it.
+    for (const EmbeddedSource& embedded : expected) {
+        const std::string copyright = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/licences/"
+                                                            + embedded.source + ".copyright"
+                                                      : folder + "licences/" + embedded.source + ".copyright.txt";
+        EXPECT_TRUE(Exists(copyright)) << copyright;
+    }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EmbeddedLibraries);
+INSTANTIATE_TEST_SUITE_P(AllTargets, EmbeddedLibraries, testing::ValuesIn(AllTargets()),
+                         CaseNames());
+
+// ---------------------------------------------------------------------------------------
+// The release's bill of materials.
+
+
+TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
+{
+    ASSERT_EQ(ReleaseProblem(SbomName()), "");
+    const std::string sbom = Released(SbomName());
+    EXPECT_EQ(SbomProblems(sbom, Released("")), std::vector<std::string>{});
+
+    // For each release file, the Debian source packages it contains, with their versions, as
+    // the document says and as each program's link map shows.
+    const ChildResult contained = RunChild(
+        {"jq", "-r",
+         "(.packages | map({(.SPDXID): .}) | add) as $by | .relationships[] | select(.relationshipType == "
+         "\"CONTAINS\" and .relatedSpdxElement != \"SPDXRef-sigprobe\") | [$by[.spdxElementId].packageFileName, "
+         "$by[.relatedSpdxElement].name, $by[.relatedSpdxElement].versionInfo] | @tsv",
+         sbom});
+    ASSERT_EQ(contained.ending, "exit 0");
+    std::vector<std::string> expected;
+    for (const Target& target : AllTargets()) {
+        for (const EmbeddedSource& source : EmbeddedByRelease(target)) {
+            for (const ReleaseFile& file : target.names.files) {
+                expected.push_back(file.name + "\t" + source.source + "\t" + source.version);
+            }
+        }
+    }
+    std::stringstream rows(contained.stdoutBytes);
+    std::vector<std::string> actual;
+    for (std::string row; std::getline(rows, row);) {
+        actual.push_back(row);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    EXPECT_EQ(actual, expected);
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The source archive: what every built file is made from.
+
+std::string SourceArchiveName()
+{
+    return ReleaseOwnFile("source");
+}
+
+// The one folder the source archive holds: its name without the extension.
+std::string SourceFolder()
+{
+    const std::string archive = SourceArchiveName();
+    return archive.substr(0, archive.size() - std::string(".tar.gz").size());
+}
+
+
+TEST(SourceArchive, HoldsTheTrackedFilesUnderOneFolderWithFixedOwnersModesTimesAndOrder)
+{
+    ASSERT_EQ(ReleaseProblem(SourceArchiveName()), "");
+    const std::string archive = Released(SourceArchiveName());
+
+    // What git tracks, as git has its modes, and the release time the archive carries.
+    const ChildResult tracked = RunChild({"git", "-C", SIGPROBE_SOURCE_DIR, "ls-files", "--stage"});
+    ASSERT_EQ(tracked.ending, "exit 0");
+    std::map<std::vector<std::string>, std::string> expected;
+    const auto add = [&](const std::string& path, const std::string& mode) {
+        expected[PathComponents(path)] = mode + " 0/0 " + path;
+    };
+    add(SourceFolder() + "/", "drwxr-xr-x");
+    add(SourceFolder() + "/SOURCE_DATE_EPOCH", "-rw-r--r--");
+    std::stringstream rows(tracked.stdoutBytes);
+    for (std::string row; std::getline(rows, row);) {
+        const std::string path = SourceFolder() + "/" + row.substr(row.find('\t') + 1);
+        ASSERT_TRUE(row.rfind("100644 ", 0) == 0 || row.rfind("100755 ", 0) == 0) << row;
+        add(path, row.rfind("100755 ", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--");
+        for (std::size_t slash = path.find('/', SourceFolder().size() + 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            add(path.substr(0, slash + 1), "drwxr-xr-x");
+        }
+    }
+    std::vector<std::string> inOrder;
+    for (const auto& [components, entry] : expected) {
+        inOrder.push_back(entry);
+    }
+
+    const ChildResult listing = RunChild({"env", "TZ=UTC", "tar", "-tvzf", archive, "--full-time", "--numeric-owner"});
+    ASSERT_EQ(listing.ending, "exit 0");
+    std::set<std::string> times;
+    EXPECT_EQ(ArchiveEntries(listing.stdoutBytes, times), inOrder);
+
+    const ChildResult epoch = RunChild({"tar", "-xOzf", archive, SourceFolder() + "/SOURCE_DATE_EPOCH"});
+    ASSERT_EQ(epoch.ending, "exit 0");
+    const std::time_t releaseTime = std::stol(epoch.stdoutBytes);
+    std::tm utc{};
+    gmtime_r(&releaseTime, &utc);
+    char releaseDate[32];
+    ASSERT_NE(std::strftime(releaseDate, sizeof releaseDate, "%Y-%m-%d %H:%M:%S", &utc), 0U);
+    EXPECT_EQ(times, std::set<std::string>{releaseDate});
+    EXPECT_EQ(epoch.stdoutBytes, std::to_string(releaseTime) + "\n");
+}
+
+
+TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
+{
+    ASSERT_EQ(ReleaseProblem(SbomName()), "");
+    const ChildResult generated = RunChild(
+        {"jq", "-r",
+         "(.packages | map({(.SPDXID): .}) | add) as $by | .relationships[] | select(.relationshipType == "
+         "\"GENERATED_FROM\") | [$by[.spdxElementId].packageFileName, $by[.relatedSpdxElement].packageFileName, "
+         "$by[.relatedSpdxElement].primaryPackagePurpose] | @tsv",
+         Released(SbomName())});
+    ASSERT_EQ(generated.ending, "exit 0");
+    std::vector<std::string> expected;
+    for (const Target& target : AllTargets()) {
+        for (const ReleaseFile& file : target.names.files) {
+            expected.push_back(file.name + "\t" + SourceArchiveName() + "\tSOURCE");
+        }
+    }
+    std::vector<std::string> actual;
+    std::stringstream rows(generated.stdoutBytes);
+    for (std::string row; std::getline(rows, row);) {
+        actual.push_back(row);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    EXPECT_EQ(actual, expected);
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The release command given a key it cannot sign with: one line that names the key, before
+// anything is built, and no dist/.
+
+TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
+{
+    // The release command alone: were it to go on past the key, it would fail on another line.
+    const ScratchFolder tree;
+    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", tree.path() + "/tools", std::filesystem::copy_options::recursive);
+    const Keyring keyring;
+    const auto newKey = [&](const std::vector<std::string>& options, const std::string& user) {
+        EXPECT_EQ(RunChild(keyring.Gpg(Concat(Concat({"--quiet", "--passphrase", ""}, options),
+                                              {"--quick-generate-key", user, "ed25519", "sign", "1d"})))
+                      .ending,
+                  "exit 0");
+        const ChildResult exported = RunChild(keyring.Gpg({"--armor", "--export", user}));
+        std::ofstream(keyring.home() + "/key.asc", std::ios::trunc) << exported.stdoutBytes;
+        return Fingerprint(keyring.home() + "/key.asc");
+    };
+    // A key whose secret half is gone, and one that expired long ago.
+    const std::string publicOnly = newKey({}, "public half only <public@example.invalid>");
+    ASSERT_EQ(RunChild(keyring.Gpg({"--yes", "--delete-secret-keys", publicOnly})).ending, "exit 0");
+    const std::string expired = newKey({"--faked-system-time", "20200101T000000!"}, "expired <expired@example.invalid>");
+
+    for (const std::string& key : {std::string("0123456789ABCDEF0123456789ABCDEF01234567"), publicOnly, expired,
+                                   std::string("nobody@example.invalid")}) {
+        const ChildResult release
+            = RunChild({"env", "GNUPGHOME=" + keyring.gnupgHome(), "SIGPROBE_SIGNING_KEY=" + key, "SOURCE_DATE_EPOCH=1",
+                        "bash", tree.path() + "/tools/release.sh"},
+                       StdoutSink::Captured, StderrSink::WithStdout);
+        EXPECT_TRUE(std::regex_match(release.stdoutBytes,
+                                     std::regex("release: cannot sign with SIGPROBE_SIGNING_KEY=" + key + ": [^\n]+\n")))
+            << key << ": " << release.stdoutBytes;
+        EXPECT_EQ(release.ending, "exit 2") << key;
+        EXPECT_FALSE(Exists(tree.path() + "/dist")) << key;
+        EXPECT_FALSE(Exists(tree.path() + "/build")) << key;
+    }
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_RPM_OUTPUT_H
+#define SIGPROBE_TESTS_RPM_OUTPUT_H
+
+// What rpm and rpmlint print, read without guessing: a layout these readers do not know
+// comes back as "unreadable: ...".
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "build_tree.h"
+
+// The regular files of rpm's "[%{FILEMODES:perms} %{FILENAMES}\n]" listing; one entry
+// "unreadable: LINE" for a line of another form.
+inline std::vector<std::string> RpmRegularFiles(const std::string& listing)
+{
+    std::vector<std::string> files;
+    const std::regex entry("([-dlcbps])[-rwxsStT]{9} (/.*)");
+    for (const std::string& line : Lines(listing)) {
+        std::smatch fields;
+        if (!std::regex_match(line, fields, entry)) {
+            return {"unreadable: " + line};
+        }
+        if (fields[1] == "-") {
+            files.push_back(fields[2].str());
+        }
+    }
+    return files;
+}
+
+// The error count of rpmlint's closing line, or "unreadable: OUTPUT" where there is none.
+inline std::string RpmlintErrors(const std::string& output)
+{
+    std::smatch summary;
+    if (!std::regex_search(output, summary, std::regex("\n 1 packages and 0 specfiles checked; ([0-9]+) errors, "))) {
+        return "unreadable: " + output;
+    }
+    return summary[1].str();
+}
+
+#endif

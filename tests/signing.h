@@ -1,0 +1,94 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_SIGNING_H
+#define SIGPROBE_TESTS_SIGNING_H
+
+// The key the release was signed with, keyrings of a test's own, and what gpg says of keys
+// and signatures.
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "build_tree.h"
+#include "child_process.h"
+#include "commands.h"
+#include "targets.h"
+
+// The public key of the key the release was signed with, as the release command leaves it.
+inline std::string SigningKey()
+{
+    return SIGPROBE_SOURCE_DIR "/build/release/signing-key.asc";
+}
+
+// "" when the release in dist/ is signed and no older than its sources; else why not.
+inline std::string SigningProblem()
+{
+    if (!Exists(SigningKey())) {
+        return "the release in dist/ is unsigned: release with SIGPROBE_SIGNING_KEY set, as the test command does";
+    }
+    return ReleaseProblem(ReleaseOwnFile("signature"));
+}
+
+// A GnuPG home, an rpm database and a home folder whose rpm macros name that database, all of
+// a test's own, removed with whatever GnuPG started for them when the test ends.
+class Keyring {
+public:
+    Keyring()
+    {
+        std::filesystem::create_directory(gnupgHome());
+        std::filesystem::permissions(gnupgHome(), std::filesystem::perms::owner_all);
+        std::filesystem::create_directory(home());
+        std::ofstream(home() + "/.rpmmacros") << "%_dbpath " << folder_.path() << "/rpmdb\n";
+    }
+    ~Keyring() { RunChild({"env", "GNUPGHOME=" + gnupgHome(), "gpgconf", "--kill", "all"}); }
+    Keyring(const Keyring&) = delete;
+    Keyring& operator=(const Keyring&) = delete;
+
+    std::string gnupgHome() const { return folder_.path() + "/gnupg"; }
+    std::string home() const { return folder_.path() + "/home"; }
+
+    std::vector<std::string> Gpg(const std::vector<std::string>& arguments) const
+    {
+        return Concat({"env", "GNUPGHOME=" + gnupgHome(), "gpg", "--batch"}, arguments);
+    }
+
+    // rpm, and any tool that runs it, with this database.
+    std::vector<std::string> WithRpmDatabase(const std::vector<std::string>& command) const
+    {
+        return Concat({"env", "HOME=" + home()}, command);
+    }
+
+private:
+    ScratchFolder folder_;
+};
+
+// The fingerprint of the one key in an armoured key file, or "unreadable: OUTPUT".
+inline std::string Fingerprint(const std::string& keyFile)
+{
+    const Keyring keyring;
+    const ChildResult shown = RunChild(keyring.Gpg({"--with-colons", "--import-options", "show-only", "--import", keyFile}));
+    std::smatch fingerprint;
+    if (shown.ending != "exit 0"
+        || !std::regex_search(shown.stdoutBytes, fingerprint, std::regex("(^|\n)fpr:::::::::([0-9A-F]{40}):\n"))) {
+        return "unreadable: " + shown.stdoutBytes;
+    }
+    return fingerprint[2].str();
+}
+
+// What gpg --status-fd says of a signature: the verdict with the key's long id, and for a good
+// one the signing key's fingerprint, e.g. "GOODSIG 6F746264BF0A746B VALIDSIG 7BD8...746B";
+// "unreadable: OUTPUT" where it says none of that.
+inline std::string SignatureVerdict(const std::string& status)
+{
+    std::string verdict;
+    const std::regex line("(^|\n)\\[GNUPG:\\] (GOODSIG|BADSIG|ERRSIG|EXPSIG|EXPKEYSIG|REVKEYSIG|VALIDSIG) ([0-9A-F]+)");
+    for (auto it = std::sregex_iterator(status.begin(), status.end(), line); it != std::sregex_iterator(); ++it) {
+        verdict += (verdict.empty() ? "" : " ") + (*it)[2].str() + " " + (*it)[3].str();
+    }
+    return verdict.empty() ? "unreadable: " + status : verdict;
+}
+
+#endif

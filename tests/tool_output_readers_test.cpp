@@ -1,0 +1,280 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// The readers of other tools' output, held to fixtures of every layout the supported systems'
+// tools print, and to one they cannot read: a reader that finds nothing where it cannot read
+// would let a broken program pass. None of these needs a build or a release.
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_tree.h"
+#include "case_table.h"
+#include "child_process.h"
+#include "elf_headers.h"
+#include "embedded.h"
+#include "man_page.h"
+#include "pe_headers.h"
+#include "rpm_output.h"
+#include "sbom.h"
+#include "signing.h"
+#include "tar_listing.h"
+#include "windows_text.h"
+
+namespace {
+
+struct ObjdumpLayoutCase : NamedCase<ObjdumpLayoutCase> {
+    std::string importTable;
+};
+
+// objdump -p's import table, cut down, in the layout of each binutils the supported systems
+// have: one allowed import, one from Vista, and one DLL that is not on the list.
+const std::vector<ObjdumpLayoutCase> ImportTableFixtures = {
+    {"binutils_2_40",
+     "\tDLL Name: KERNEL32.dll\n"
+     "\tvma:  Hint/Ord Member-Name Bound-To\n"
+     "\te204\t  277  DeleteCriticalSection\n"
+     "\te21c\t  700  GetTickCount64\n"
+     "\n"
+     " 0000e014\t0000e08c 00000000 00000000 0000e5fc 0000e170\n"
+     "\n"
+     "\tDLL Name: bcrypt.dll\n"
+     "\tvma:  Hint/Ord Member-Name Bound-To\n"
+     "\te300\t   12  BCryptGenRandom\n"
+     "\n"},
+    {"binutils_2_44",
+     "\tDLL Name: KERNEL32.dll\n"
+     "\tvma:     Ordinal  Hint  Member-Name  Bound-To\n"
+     "\t0000e120  <none>  0115  DeleteCriticalSection\n"
+     "\t0000e124  <none>  02bc  GetTickCount64\n"
+     "\n"
+     " 0000e014\t0000e08c 00000000 00000000 0000e5fc 0000e170\n"
+     "\n"
+     "\tDLL Name: bcrypt.dll\n"
+     "\tvma:     Ordinal  Hint  Member-Name  Bound-To\n"
+     "\t0000e300  <none>  000c  BCryptGenRandom\n"
+     "\n"},
+};
+
+class WindowsXpImports : public testing::TestWithParam<ObjdumpLayoutCase> {};
+
+TEST_P(WindowsXpImports, NameEveryImportBeyondTheList)
+{
+    const ImportTable table = ReadImportTable(GetParam().importTable);
+    EXPECT_EQ(table.unreadable, std::vector<std::string>{});
+    EXPECT_EQ(ImportsBeyondWindowsXp(table.namesByDll),
+              (std::vector<std::string>{"KERNEL32.dll!GetTickCount64", "bcrypt.dll!BCryptGenRandom"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures), CaseNames());
+
+TEST(WindowsXpImports, FailsOnALayoutItCannotRead)
+{
+    // A heading of a layout no known objdump prints, and a row that fits no known layout.
+    const ImportTable table = ReadImportTable("\tDLL Name: KERNEL32.dll\n"
+                                              "\tvma:  Ordinal/Hint  Name\n"
+                                              "\te204  277  DeleteCriticalSection\n"
+                                              "\n"
+                                              "\tDLL Name: msvcrt.dll\n"
+                                              "\tvma:  Hint/Ord Member-Name Bound-To\n"
+                                              "\te378  __getmainargs  58\n");
+    EXPECT_EQ(table.unreadable,
+              (std::vector<std::string>{"\tvma:  Ordinal/Hint  Name", "\te378  __getmainargs  58"}));
+    EXPECT_EQ(ReadImportTable("Characteristics 0x102\n").unreadable,
+              std::vector<std::string>{"(no \"DLL Name:\" line in the output)"});
+}
+
+TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
+{
+    // readelf -W of a static PIE, cut down; the layout is the same in binutils 2.40 and 2.44.
+    const ElfHeaders headers = ReadElfHeaders(
+        "  Type:                              DYN (Position-Independent Executable file)\n"
+        "  Machine:                           Advanced Micro Devices X86-64\n"
+        "Program Headers:\n"
+        "  Type           Offset   VirtAddr           PhysAddr           FileSiz  MemSiz   Flg Align\n"
+        "  LOAD           0x000000 0x0000000000000000 0x0000000000000000 0x008020 0x008020 R   0x1000\n"
+        "  GNU_RELRO      0x0ab458 0x00000000000ac458 0x00000000000ac458 0x003ba8 0x003ba8 R   0x1\n"
+        "\n"
+        "Dynamic section at offset 0xaecc8 contains 2 entries:\n"
+        "  Tag        Type                         Name/Value\n"
+        " 0x000000000000001e (FLAGS)              BIND_NOW\n"
+        " 0x0000000000000000 (NULL)               0x0\n");
+    EXPECT_EQ(headers.unreadable, std::vector<std::string>{});
+    EXPECT_EQ(headers.type, "DYN (Position-Independent Executable file)");
+    EXPECT_EQ(headers.segments, (std::vector<std::string>{"LOAD", "GNU_RELRO"}));
+    EXPECT_EQ(DynamicValues(headers, "FLAGS"), std::vector<std::string>{"BIND_NOW"});
+
+    // A dynamic section that says it has more entries than it lists, a row of no known form,
+    // and no program headers at all.
+    EXPECT_EQ(ReadElfHeaders("  Type:    DYN (Position-Independent Executable file)\n"
+                             "Dynamic section at offset 0x2dc0 contains 3 entries:\n"
+                             "  Tag        Type                         Name/Value\n"
+                             " 0x0000000000000001 NEEDED             Shared library: [libc.so.6]\n"
+                             " 0x0000000000000000 (NULL)               0x0\n")
+                  .unreadable,
+              (std::vector<std::string>{" 0x0000000000000001 NEEDED             Shared library: [libc.so.6]",
+                                        "Dynamic section at offset 0x2dc0 contains 3 entries: (read 1)",
+                                        "(no machine, file type, program headers or dynamic section found)"}));
+}
+
+TEST(ReadelfLayout, FindsATableByItsHeading)
+{
+    const std::string text = "Symbol table '.dynsym' contains 1 entry:\n   Num: Value\n     0: 0\n\n"
+                             "Symbol table '.symtab' contains 1 entry:\n   Num: Value\n     0: 1\n";
+    EXPECT_EQ(Table(text, "Symbol table '.dynsym' "), "Symbol table '.dynsym' contains 1 entry:\n   Num: Value\n     0: 0\n");
+    EXPECT_EQ(Table(text, "Symbol table '.symtab' "), "Symbol table '.symtab' contains 1 entry:\n   Num: Value\n     0: 1\n");
+    EXPECT_EQ(Table(text, "Version needs section "), "");
+}
+
+TEST(ReadelfLayout, ReadsImportedFunctions)
+{
+    EXPECT_EQ(ImportedFunctions("Symbol table '.dynsym' contains 9 entries:\n"
+                                "   Num:    Value          Size Type    Bind   Vis      Ndx Name\n"
+                                "     0: 0000000000000000     0 NOTYPE  LOCAL  DEFAULT  UND \n"
+                                "     1: 0000000000000000     0 FUNC    GLOBAL DEFAULT  UND __libc_start_main@GLIBC_2.34 (2)\n"
+                                "     2: 0000000000000000     0 NOTYPE  WEAK   DEFAULT  UND __gmon_start__\n"
+                                "     3: 00000000 0 FUNC    GLOBAL DEFAULT  UND getenv@GLIBC_2.0 (3)\n"
+                                "     4: 0000000000004010     4 OBJECT  GLOBAL DEFAULT   24 stdout@GLIBC_2.2.5 (4)\n"),
+              (std::set<std::string>{"__libc_start_main", "getenv"}));
+}
+
+TEST(ReadelfLayout, ReadsTheNewestGlibcVersionOrSaysItCannot)
+{
+    EXPECT_EQ(NewestGlibcNeeded("\nNo version information found in this file.\n"), "none");
+    EXPECT_EQ(NewestGlibcNeeded("Version needs section '.gnu.version_r' contains 1 entry:\n"
+                                " Addr: 0x0000000000000540  Offset: 0x00000540  Link: 7 (.dynstr)\n"
+                                "  000000: Version: 1  File: libc.so.6  Cnt: 3\n"
+                                "  0x0010:   Name: GLIBC_2.3.4  Flags: none  Version: 4\n"
+                                "  0x0020:   Name: GLIBC_2.2.5  Flags: none  Version: 3\n"
+                                "  0x0030:   Name: GLIBC_2.34  Flags: none  Version: 2\n"),
+              "2.34");
+    EXPECT_EQ(NewestGlibcNeeded("Version needs: libc.so.6 GLIBC_2.34\n"), "unreadable: Version needs: libc.so.6 GLIBC_2.34\n");
+}
+
+TEST(WindowsTextCheck, FindsEveryBareLineFeed)
+{
+    EXPECT_EQ(BareLineFeeds("a\r\nb\r\n"), std::vector<std::size_t>{});
+    EXPECT_EQ(BareLineFeeds("\na\r\nb\nc\r\r\n\n"), (std::vector<std::size_t>{0, 5, 10}));
+}
+
+TEST(WindowsTextCheck, FindsLinesThatDoNotFit)
+{
+    EXPECT_EQ(LinesNotFitting("abc\r\nabcd\r\n\r\nab\tc\r\n", 3), (std::vector<std::size_t>{2, 4}));
+    EXPECT_EQ(LinesNotFitting("abc\r\n", 3), std::vector<std::size_t>{});
+}
+
+TEST(ManPageReaders, FindSectionsAndExamples)
+{
+    const std::string rendered = "NAME\n       a\n\nEXAMPLES\n       Text:\n\n              x=1\n\n              y\n\n"
+                                 "       More:\n\n              z\n\nNOTES\n       n\n";
+    EXPECT_EQ(ManSection(rendered, "NAME"), (std::vector<std::string>{"       a", ""}));
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")), (std::vector<std::string>{"x=1\n\ny\n", "z\n"}));
+    EXPECT_EQ(ManSection(rendered, "SEE ALSO"), std::vector<std::string>{});
+}
+
+TEST(RpmFileListReader, KeepsRegularFilesAndFailsOnOtherLines)
+{
+    EXPECT_EQ(RpmRegularFiles("drwxr-xr-x /usr/share/doc/sigprobe\n-rwxr-xr-x /usr/bin/sigprobe\n"
+                              "lrwxrwxrwx /usr/bin/link\n-rw-r--r-- /usr/share/doc/sigprobe/README.md\n"),
+              (std::vector<std::string>{"/usr/bin/sigprobe", "/usr/share/doc/sigprobe/README.md"}));
+    EXPECT_EQ(RpmRegularFiles("(none)\n"), std::vector<std::string>{"unreadable: (none)"});
+    EXPECT_EQ(RpmRegularFiles("-rwxr-xr-x usr/bin/sigprobe\n"),
+              std::vector<std::string>{"unreadable: -rwxr-xr-x usr/bin/sigprobe"});
+}
+
+TEST(RpmlintLayout, ReadsTheErrorCountOfEitherRelease)
+{
+    // rpmlint 2.4 (Debian 12) and 2.7 (Debian 13), which counts filtered messages too.
+    EXPECT_EQ(RpmlintErrors("sigprobe.x86_64: W: invalid-license MIT\n"
+                            " 1 packages and 0 specfiles checked; 0 errors, 2 warnings, 0 badness; has taken 0.1 s \n"),
+              "0");
+    EXPECT_EQ(RpmlintErrors("\nsigprobe.x86_64: E: no-binary\n"
+                            " 1 packages and 0 specfiles checked; 1 errors, 1 warnings, 1 filtered, 0 badness; has "
+                            "taken 0.1 s \n"),
+              "1");
+    EXPECT_EQ(RpmlintErrors("Checked 1 package: no errors\n"), "unreadable: Checked 1 package: no errors\n");
+}
+
+TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
+{
+    EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 6F746264BF0A746B sigprobe test\n"
+                               "[GNUPG:] VALIDSIG 7BD8BAA11BB27C41A1B97F936F746264BF0A746B 2026-12-14 1797\n"
+                               "[GNUPG:] TRUST_UNDEFINED 0 pgp\n"),
+              "GOODSIG 6F746264BF0A746B VALIDSIG 7BD8BAA11BB27C41A1B97F936F746264BF0A746B");
+    EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 6F746264BF0A746B sigprobe test\n"),
+              "BADSIG 6F746264BF0A746B");
+    EXPECT_EQ(SignatureVerdict("gpg: no valid OpenPGP data found.\n"), "unreadable: gpg: no valid OpenPGP data found.\n");
+}
+
+TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
+{
+    const ScratchFolder folder;
+    const std::string map = folder.path() + "/program.map";
+    std::ofstream(map) << "Archive member included to satisfy reference by file (symbol)\n\n"
+                          "/usr/lib/x86_64-linux-gnu/libc.a(printf.o)\n"
+                          "                              main.o (printf)\n"
+                          "CMakeFiles/sigprobe.dir/objects.a(main.cpp.o)\n\n"
+                          "Linker script and memory map\n\n"
+                          " .text          0x0000000000001000       0x10 /usr/lib/x86_64-linux-gnu/libc.a(exit.o)\n";
+    const std::string glibc = RunChild({"dpkg-query", "-W", "-f", "${source:Version}", "libc6-dev"}).stdoutBytes;
+    EXPECT_EQ(EmbeddedByLinkMap(map), (std::vector<EmbeddedSource>{{"glibc", glibc, "libc.a"}}));
+    EXPECT_EQ(EmbeddedByLinkMap(folder.path() + "/missing.map"),
+              (std::vector<EmbeddedSource>{{"unreadable map", folder.path() + "/missing.map", ""}}));
+
+    EXPECT_EQ(EmbeddedByNotice("This program contains code of the following libraries.\n\n"
+                               "mingw-w64 runtime 10.0.0-3 (libmingw32.a libmsvcrt.a), licence ZPL-2.1: Debian source "
+                               "package mingw-w64, version 10.0.0-3.\n"
+                               "GCC runtime library 12.2.0-14 (libgcc.a), licence GPL-3.0-or-later WITH GCC-exception-3.1: "
+                               "Debian source package gcc-12, version 12.2.0-14.\n"),
+              (std::vector<EmbeddedSource>{{"gcc-12", "12.2.0-14", "libgcc.a"},
+                                           {"mingw-w64", "10.0.0-3", "libmingw32.a libmsvcrt.a"}}));
+}
+
+TEST(SbomCheck, FailsOnBrokenJsonAndOnFilesItCannotFind)
+{
+    const ScratchFolder dist;
+    std::ofstream(dist.path() + "/a.deb") << "package";
+    std::ofstream(dist.path() + "/broken.json") << "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [";
+    EXPECT_EQ(SbomProblems(dist.path() + "/broken.json", dist.path()),
+              std::vector<std::string>{"not a readable SPDX 2.3 JSON document"});
+
+    const std::string sum = Sha256(dist.path() + "/a.deb");
+    ASSERT_EQ(sum, "bc4a71180870f7945155fbb02f4b0a2e3faa2a62d6d31b7039013055ed19869a");
+    const std::string good = "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [{\"packageFileName\": \"a.deb\", "
+                             "\"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": \""
+                             + sum + "\"}]}";
+    std::ofstream(dist.path() + "/good.json") << good << "]}";
+    std::ofstream(dist.path() + "/missing.json")
+        << good << ", {\"packageFileName\": \"b.zip\", \"checksums\": [{\"algorithm\": \"SHA256\", \"checksumValue\": \"00\"}]}]}";
+    // The documents themselves lie in the folder too; they are not release files.
+    const std::vector<std::string> documents = {"broken.json: not in the document", "good.json: not in the document",
+                                                "missing.json: not in the document"};
+    EXPECT_EQ(SbomProblems(dist.path() + "/good.json", dist.path()), documents);
+    std::vector<std::string> withMissing = {"b.zip: named in the document, but not released"};
+    withMissing.insert(withMissing.end(), documents.begin(), documents.end());
+    EXPECT_EQ(SbomProblems(dist.path() + "/missing.json", dist.path()), withMissing);
+    std::ofstream(dist.path() + "/wrong.json") << "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [{\"packageFileName\": "
+                                                  "\"a.deb\", \"checksums\": [{\"algorithm\": \"SHA256\", "
+                                                  "\"checksumValue\": \"00\"}]}]}";
+    const std::vector<std::string> wrong = SbomProblems(dist.path() + "/wrong.json", dist.path());
+    ASSERT_FALSE(wrong.empty());
+    EXPECT_EQ(wrong.front(), "a.deb: the document says 00, the file is " + sum);
+}
+
+TEST(SourceArchiveReader, ReadsTarListingsAndFailsOnOthers)
+{
+    std::set<std::string> times;
+    EXPECT_EQ(ArchiveEntries("drwxr-xr-x 0/0               0 2026-12-14 00:00:52 sigprobe-1.0.0/\n"
+                             "-rwxr-xr-x 1000/100       220 2026-12-13 12:00:00 sigprobe-1.0.0/.ci/run\n",
+                             times),
+              (std::vector<std::string>{"drwxr-xr-x 0/0 sigprobe-1.0.0/", "-rwxr-xr-x 1000/100 sigprobe-1.0.0/.ci/run"}));
+    EXPECT_EQ(times, (std::set<std::string>{"2026-12-14 00:00:52", "2026-12-13 12:00:00"}));
+    EXPECT_EQ(ArchiveEntries("-rw-r--r-- root/root 220 2026-12-13 12:00 a\n", times),
+              std::vector<std::string>{"unreadable: -rw-r--r-- root/root 220 2026-12-13 12:00 a"});
+    EXPECT_EQ(PathComponents("a/b-c/"), (std::vector<std::string>{"a", "b-c"}));
+    EXPECT_LT(PathComponents("a/x"), PathComponents("a-b"));
+}
+
+} // namespace
