@@ -23,14 +23,14 @@ struct FortifyCase : NamedCase<FortifyCase> {
 };
 
 const std::vector<FortifyCase> FortifyCases = {
-    {"project_default", {}, "2", ""},
-    {"cxxflags_level_3", {"CXXFLAGS=-O2 -D_FORTIFY_SOURCE=3"}, "3", ""},
-    {"cppflags_level_3", {"CPPFLAGS=-D_FORTIFY_SOURCE=3"}, "3", ""},
+    {"project_default", {}, "3", ""},
+    {"cxxflags_level_2", {"CXXFLAGS=-O2 -D_FORTIFY_SOURCE=2"}, "2", ""},
+    {"cppflags_level_2", {"CPPFLAGS=-D_FORTIFY_SOURCE=2"}, "2", ""},
     {"cppflags_level_1", {"CPPFLAGS=-D_FORTIFY_SOURCE=1"}, "1", ""},
     // rpm's optflags hand it to the preprocessor directly.
-    {"cxxflags_preprocessor_option", {"CXXFLAGS=-O2 -Wp,-D_FORTIFY_SOURCE=3"}, "3", ""},
+    {"cxxflags_preprocessor_option", {"CXXFLAGS=-O2 -Wp,-D_FORTIFY_SOURCE=2"}, "2", ""},
     // Other preprocessor flags neither replace the default nor get lost.
-    {"cppflags_without_level", {"CPPFLAGS=-DSIGPROBE_PACKAGER_FLAG=1"}, "2", "#define SIGPROBE_PACKAGER_FLAG 1\n"},
+    {"cppflags_without_level", {"CPPFLAGS=-DSIGPROBE_PACKAGER_FLAG=1"}, "3", "#define SIGPROBE_PACKAGER_FLAG 1\n"},
 };
 
 class FortifyLevel : public testing::TestWithParam<FortifyCase> {};
