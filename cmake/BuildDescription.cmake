@@ -132,11 +132,14 @@ function(sigprobe_write_build_description path)
         string(JSON files SET "${files}" ${index} "${file}")
     endforeach()
 
+    # The key is no release file: a signed release leaves it beside dist/ for the releaser to
+    # publish apart from the release files.
     sigprobe_json_object(release_wide
         source "sigprobe-${version}.tar.gz"
         sbom "sigprobe-${version}.spdx.json"
         sums SHA256SUMS
-        signature SHA256SUMS.asc)
+        signature SHA256SUMS.asc
+        key release-key.asc)
 
     sigprobe_json_object(description
         preset "${SIGPROBE_PRESET}"

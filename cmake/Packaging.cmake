@@ -29,7 +29,13 @@ if(WIN32)
     sigprobe_indented(SIGPROBE_WINDOWS_CMD_SCRIPT "${script}" "    ")
     sigprobe_readme_block(script "Use in scripts" powershell)
     sigprobe_indented(SIGPROBE_WINDOWS_POWERSHELL_SCRIPT "${script}" "    ")
-    sigprobe_release_file(windows_zip zip)
+    sigprobe_readme_block(script "Install, remove and verify" bat)
+    sigprobe_indented(SIGPROBE_WINDOWS_CMD_CHECK "${script}" "    ")
+    sigprobe_readme_block(script "Install, remove and verify" powershell)
+    sigprobe_indented(SIGPROBE_WINDOWS_POWERSHELL_CHECK "${script}" "    ")
+    # Gpg4win's gpg takes the same commands in cmd.exe.
+    sigprobe_readme_block(script "Check who made it" sh)
+    sigprobe_indented(SIGPROBE_WINDOWS_GPG_CHECK "${script}" "    ")
     configure_file(doc/windows-readme.txt.in windows-readme.txt @ONLY)
     set(windows_texts "")
     foreach(pair "${CMAKE_CURRENT_BINARY_DIR}/windows-readme.txt>README.txt" "${PROJECT_SOURCE_DIR}/LICENSE>LICENSE.txt"
@@ -85,14 +91,30 @@ set(CPACK_PACKAGE_FILE_NAME "${release_archive_folder}")
 set(CPACK_PACKAGE_VENDOR "${SIGPROBE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${SIGPROBE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# Lines of at most 80 characters, as package managers show them on a terminal.
+# Lines of at most 80 characters, as package managers show them on a terminal. The second
+# paragraph says which build this is and when to take the other, so that people who find both
+# packages can tell them apart.
+if(SIGPROBE_STATIC)
+    string(JOIN "\n" which_build
+        "This is the static build: one program that needs no library at all. Choose it"
+        "where the system's C library is older than glibc ${SIGPROBE_GLIBC_FLOOR} or is not glibc;"
+        "elsewhere the dynamic build, package sigprobe, does the same with the system's"
+        "C library.")
+else()
+    string(JOIN "\n" which_build
+        "This is the dynamic build: it uses the system's C library and needs glibc"
+        "${SIGPROBE_GLIBC_FLOOR} or later. Where the C library is older or is not glibc, choose the"
+        "static build instead: the Debian package sigprobe-static, or a -static archive.")
+endif()
 string(JOIN "\n" package_description
     "sigprobe executes the x86 CPUID instruction for leaf 0x80000001 and prints"
     "the extended processor signature it returns in EAX, in hexadecimal, twice"
     "under two labels. It exits with status 1 when the signature is exactly"
     "0x00060F81 and with status 0 otherwise, so that scripts and test benches can"
     "tell whether they run on the expected processor. It takes no options and"
-    "reads no files, environment or configuration.")
+    "reads no files, environment or configuration."
+    ""
+    "${which_build}")
 # The summary line comes first by itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${package_description}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${package_description}")
@@ -114,7 +136,8 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
     set(CPACK_DEBIAN_PACKAGE_SOURCE sigprobe)
     if(SIGPROBE_STATIC)
-        set(CPACK_DEBIAN_PACKAGE_PROVIDES sigprobe)
+        # Versioned, so that it also satisfies a dependency on some version of sigprobe.
+        set(CPACK_DEBIAN_PACKAGE_PROVIDES "sigprobe (= ${PROJECT_VERSION})")
         set(CPACK_DEBIAN_PACKAGE_CONFLICTS sigprobe)
         set(CPACK_DEBIAN_PACKAGE_REPLACES sigprobe)
     else()
@@ -132,6 +155,8 @@ if(NOT WIN32)
     set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
     set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog")
     set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
+    # The licence stays where documentation is left out (rpm --excludedocs, tsflags=nodocs).
+    set(CPACK_RPM_USER_FILELIST "%license /usr/${doc_dir}/copyright")
     # The system owns these folders; the package owns only what it puts in them.
     set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
         /usr/share/man /usr/share/man/man1 /usr/share/doc)

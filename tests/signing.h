@@ -17,10 +17,11 @@
 #include "commands.h"
 #include "targets.h"
 
-// The public key of the key the release was signed with, as the release command leaves it.
+// The public key of the key the release was signed with, as the release command leaves it
+// beside dist/ for the releaser to publish.
 inline std::string SigningKey()
 {
-    return SIGPROBE_SOURCE_DIR "/build/release/signing-key.asc";
+    return SIGPROBE_SOURCE_DIR "/" + ReleaseOwnFile("key");
 }
 
 // "" when the release in dist/ is signed and no older than its sources; else why not.

@@ -12,8 +12,10 @@
 # time the archive carries in its file SOURCE_DATE_EPOCH.
 #
 # SIGPROBE_SIGNING_KEY=KEY signs the release with that OpenPGP key of the caller's GnuPG
-# home: the rpm packages, and SHA256SUMS in SHA256SUMS.asc. Without it the release is
-# unsigned. dist/ appears only once the whole release is made.
+# home: the rpm packages, and SHA256SUMS in SHA256SUMS.asc. The public key, with the
+# fingerprint of the key that signed, is left beside dist/ (never in it) for the releaser to
+# publish. Without the variable the release is unsigned. dist/ appears only once the whole
+# release is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=SCRIPTDIR/setup.sh
@@ -37,6 +39,12 @@ export SOURCE_DATE_EPOCH
 signing_key=${SIGPROBE_SIGNING_KEY:-}
 if [[ -n $signing_key ]]; then
     install_missing "${signing_packages[@]}"
+    # gpg-agent asks for a passphrase on the terminal that GPG_TTY names. rpmsign sets it from
+    # standard input itself, and warns where that is no terminal; there is none to ask on then.
+    if [[ -z ${GPG_TTY+set} ]]; then
+        GPG_TTY=$(tty 2>/dev/null) || GPG_TTY=""
+        export GPG_TTY
+    fi
     # A trial signature, before anything is built: the key is there with its secret part, may
     # sign, and its passphrase is at hand.
     if ! refusal=$(echo trial | gpg --batch --local-user "$signing_key" --detach-sign 2>&1 >/dev/null); then
@@ -74,12 +82,15 @@ version=$(build_fact "${built[0]}" .version)
 source_archive=$(build_fact "${built[0]}" .release.source)
 sums=$(build_fact "${built[0]}" .release.sums)
 signature=$(build_fact "${built[0]}" .release.signature)
+key_file=$PWD/$(build_fact "${built[0]}" .release.key)
+# A key left by an earlier signed release vouches for nothing made now.
+rm -f "$key_file"
 source_folder=$trees/source/sigprobe-$version
 mkdir -p "$source_folder"
 if [[ $checkout == yes ]]; then
     git ls-files -z
 else
-    find . \( -path ./.git -o -path ./build -o -path ./dist \) -prune -o -type f -printf '%P\0'
+    find . \( -path ./.git -o -path ./build -o -path ./dist -o -path "./${key_file##*/}" \) -prune -o -type f -printf '%P\0'
 fi | while IFS= read -r -d '' file; do
     # A tracked file deleted from the work tree is not part of these sources.
     if [[ -e $file ]]; then
@@ -104,12 +115,29 @@ bash tools/sbom.sh "$staged" "${built[@]}"
 (cd "$staged" && LC_ALL=C sha256sum -- * >"$sums")
 if [[ -n $signing_key ]]; then
     gpg --batch --yes --local-user "$signing_key" --armor --detach-sign --output "$staged/$signature" "$staged/$sums"
-    # Which key signed this release, for the tests that verify it.
-    gpg --batch --armor --export "$signing_key" >"$trees/signing-key.asc"
+    # The fingerprint of the key that made the signature, as gpg checks it: a KEY that names
+    # several keys, or a subkey, still gives the one primary key that users import.
+    fingerprint=$(gpg --batch --status-fd 1 --verify "$staged/$signature" "$staged/$sums" 2>/dev/null \
+        | awk '$1 == "[GNUPG:]" && $2 == "VALIDSIG" { print $NF }')
+    [[ $fingerprint =~ ^[0-9A-F]{40}$ ]] \
+        || { echo "release: gpg does not verify the signature just made with SIGPROBE_SIGNING_KEY=$signing_key" >&2; exit 1; }
+    key_staged=$trees/${key_file##*/}
+    {
+        echo "The OpenPGP key that signed the release in dist/, of fingerprint"
+        echo "$fingerprint"
+        echo
+        gpg --batch --armor --export "$fingerprint"
+        echo
+        echo "Publish this key and its fingerprint where your users know you, such as your web site, apart from the files in dist/."
+    } >"$key_staged"
     signed="signed with key $signing_key"
 else
     signed="unsigned: SIGPROBE_SIGNING_KEY is not set"
 fi
 
 mv "$staged" "$dist"
+if [[ -n $signing_key ]]; then
+    mv "$key_staged" "$key_file"
+    echo "release: the public key of fingerprint $fingerprint is in $key_file: publish both where your users know you, apart from dist/"
+fi
 echo "release: $(find "$dist" -type f | wc -l) files in $dist, $signed"
