@@ -70,12 +70,12 @@ while IFS=$'\t' read -r source source_version; do
 done <<<"$sources"
 echo "$built_using" >"$out/built-using"
 
+# Lines of at most 80 columns, for Notepad and terminals alike.
 {
-    echo "This program contains code of the following libraries, linked into it from Debian's"
-    echo "packages. Their licences are in the folder licences/ beside this notice, and their"
-    echo "source is the Debian source package of the version named, which Debian's archive and"
-    echo "its snapshots keep."
-    echo
+    echo "This program contains code of the following libraries, linked into it from"
+    echo "Debian's packages. Their licences are in the folder licences/ beside this"
+    echo "notice, and their source is the Debian source package of the version named,"
+    echo "which Debian's archive and its snapshots keep."
 } >"$out/notice/NOTICE"
 
 declare -A licence_texts=()
@@ -85,8 +85,16 @@ while IFS=$'\t' read -r source source_version; do
     IFS='|' read -r spdx debian title holder paragraph_file <<<"$(licence_of "$source")"
 
     versions=$(awk -F '\t' -v s="$source" '$4 == s { print $3 }' "$out/embedded.tsv" | LC_ALL=C sort -u | paste -sd ' ')
-    printf '%s %s (%s), licence %s: Debian source package %s, version %s.\n' \
-        "$title" "$versions" "$libraries" "$spdx" "$source" "$source_version" >>"$out/notice/NOTICE"
+    # The library's own version, as its makers name it: the Debian version without its epoch
+    # and its Debian revision (12.2.0-14+deb12u1+25.2+b1 is GCC 12.2.0).
+    upstream=$(tr ' ' '\n' <<<"$versions" | sed -e 's/^[0-9]*://' -e 's/-[^-]*$//' | LC_ALL=C sort -u | paste -sd ' ')
+    {
+        echo
+        echo "$title, version $upstream"
+        echo "  files:   $libraries"
+        echo "  licence: $spdx"
+        echo "  source:  Debian source package $source, version $source_version"
+    } | fmt -s -w 80 >>"$out/notice/NOTICE"
 
     {
         echo

@@ -90,14 +90,19 @@ inline std::vector<EmbeddedSource> EmbeddedByRelease(const Target& target)
     return EmbeddedByLinkMap(ReleaseTree(target.preset, "sigprobe.map"));
 }
 
-// The libraries a notice names, one line each:
-//   TITLE VERSIONS (LIBRARIES), licence SPDX: Debian source package SOURCE, version VERSION.
+// The libraries a notice names, in a paragraph each, the list of files wrapped onto lines
+// indented as its first:
+//   TITLE, version VERSION
+//     files:   LIBRARIES
+//     licence: SPDX
+//     source:  Debian source package SOURCE, version VERSION
 inline std::vector<EmbeddedSource> EmbeddedByNotice(const std::string& notice)
 {
     std::vector<EmbeddedSource> embedded;
-    const std::regex line("\n[^\n(]+ \\(([^)\n]+)\\), licence [^\n]+: Debian source package ([^ ,\n]+), version ([^ \n]+)\\.(?=\n)");
-    for (auto it = std::sregex_iterator(notice.begin(), notice.end(), line); it != std::sregex_iterator(); ++it) {
-        embedded.push_back({(*it)[2].str(), (*it)[3].str(), (*it)[1].str()});
+    const std::regex paragraph("\n\n[^\n]+, version [^\n]+\n  files:   ([^\n]+(\n  [^ :\n][^:\n]*)*)\n  licence: [^\n]+\n"
+                               "  source:  Debian source package ([^ ,\n]+), version ([^ \n]+)(?=\n|$)");
+    for (auto it = std::sregex_iterator(notice.begin(), notice.end(), paragraph); it != std::sregex_iterator(); ++it) {
+        embedded.push_back({(*it)[3].str(), (*it)[4].str(), std::regex_replace((*it)[1].str(), std::regex("\n  "), " ")});
     }
     std::sort(embedded.begin(), embedded.end(),
               [](const EmbeddedSource& left, const EmbeddedSource& right) { return left.source < right.source; });

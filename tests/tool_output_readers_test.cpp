@@ -224,10 +224,18 @@ TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
               (std::vector<EmbeddedSource>{{"unreadable map", folder.path() + "/missing.map", ""}}));
 
     EXPECT_EQ(EmbeddedByNotice("This program contains code of the following libraries.\n\n"
-                               "mingw-w64 runtime 10.0.0-3 (libmingw32.a libmsvcrt.a), licence ZPL-2.1: Debian source "
-                               "package mingw-w64, version 10.0.0-3.\n"
-                               "GCC runtime library 12.2.0-14 (libgcc.a), licence GPL-3.0-or-later WITH GCC-exception-3.1: "
-                               "Debian source package gcc-12, version 12.2.0-14.\n"),
+                               "mingw-w64 runtime, version 10.0.0\n"
+                               "  files:   libmingw32.a\n"
+                               "  libmsvcrt.a\n"
+                               "  licence: ZPL-2.1\n"
+                               "  source:  Debian source package mingw-w64, version 10.0.0-3\n\n"
+                               "GCC runtime library, version 12.2.0\n"
+                               "  files:   libgcc.a\n"
+                               "  licence: GPL-3.0-or-later WITH GCC-exception-3.1\n"
+                               "  source:  Debian source package gcc-12, version 12.2.0-14\n\n"
+                               "A library of a paragraph that names no source\n"
+                               "  files:   libm.a\n"
+                               "  licence: MIT\n"),
               (std::vector<EmbeddedSource>{{"gcc-12", "12.2.0-14", "libgcc.a"},
                                            {"mingw-w64", "10.0.0-3", "libmingw32.a libmsvcrt.a"}}));
 }
