@@ -87,7 +87,9 @@ TEST_P(DebianPackage, DescribesItselfAndHoldsTheInstallTree)
     EXPECT_EQ(ControlField(deb, "Architecture"), target.names.deb_arch + "\n");
     EXPECT_EQ(ControlField(deb, "Maintainer"), "The sigprobe developers <sigprobe@example.invalid>\n");
     EXPECT_EQ(ControlField(deb, "Depends"), Depends(target) + "\n");
-    for (const char* field : {"Provides", "Conflicts", "Replaces"}) {
+    // Provided at its version, so that it also meets a dependency on some version of sigprobe.
+    EXPECT_EQ(ControlField(deb, "Provides"), StandsInFor(target) + (target.isStatic ? " (= " SIGPROBE_VERSION ")\n" : "\n"));
+    for (const char* field : {"Conflicts", "Replaces"}) {
         EXPECT_EQ(ControlField(deb, field), StandsInFor(target) + "\n") << field;
     }
     const ScratchFolder unpacked;
