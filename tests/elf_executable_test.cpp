@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +77,38 @@ TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
                         " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
         << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
         << readelf();
+}
+
+TEST_P(LinuxExecutable, KeepsItsStackAndCodeFromBeingWritableAndExecutable)
+{
+    ASSERT_EQ(headers().unreadable, std::vector<std::string>{}) << readelf();
+    // Readable and writable, never executable; and no relocation that makes code writable.
+    EXPECT_EQ(SegmentFlags(headers(), "GNU_STACK"), std::vector<std::string>{"RW "}) << readelf();
+    EXPECT_EQ(DynamicValues(headers(), "TEXTREL"), std::vector<std::string>{}) << readelf();
+    // Libraries come from the system's own folders only, never from a path built in.
+    for (const char* type : {"RPATH", "RUNPATH"}) {
+        EXPECT_EQ(DynamicValues(headers(), type), std::vector<std::string>{}) << type;
+    }
+}
+
+TEST_P(LinuxExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
+{
+    const Target& target = GetParam();
+    // The level the compiler saw for main.cpp, with exactly the command its build used.
+    const ChildResult level = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/compiler_macros.sh", Built(target.preset, ""),
+                                        "/src/main.cpp", "_FORTIFY_SOURCE"});
+    ASSERT_EQ(level.ending, "exit 0");
+    std::smatch defined;
+    ASSERT_TRUE(std::regex_match(level.stdoutBytes, defined, std::regex("#define _FORTIFY_SOURCE ([0-9]+)\n")))
+        << "no level in: " << level.stdoutBytes;
+    const unsigned long asked = std::stoul(defined[1].str());
+    ASSERT_GE(asked, 2UL) << "the build asks for too low a level to check printf";
+    const ChildResult main
+        = RunChild({"objdump", "-d", "--no-show-raw-insn", "--disassemble=main", Program(target)});
+    ASSERT_EQ(main.ending, "exit 0");
+    // Both lines of the report.
+    const std::string flag = std::to_string(asked - 1);
+    EXPECT_EQ(CheckedPrintfFlags(main.stdoutBytes), (std::vector<std::string>{flag, flag})) << main.stdoutBytes;
 }
 
 TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)

@@ -25,6 +25,8 @@ struct ElfHeaders {
     std::string machine;
     std::string type;
     std::vector<std::string> segments;
+    // The flags of each segment, in the same order, as readelf prints them: "R E", "RW ", ...
+    std::vector<std::string> segmentFlags;
     // Each dynamic entry as its type and value, e.g. {"NEEDED", "Shared library: [libc.so.6]"}.
     std::vector<std::pair<std::string, std::string>> dynamic;
     std::vector<std::string> unreadable;
@@ -36,7 +38,8 @@ inline ElfHeaders ReadElfHeaders(const std::string& text)
     std::stringstream lines(text);
     const std::regex typeLine("  Type: +(.+)");
     const std::regex machineLine("  Machine: +(.+)");
-    const std::regex segmentRow("  ([A-Z][A-Z0-9_+x]*) +0x[0-9a-f]+ .*");
+    const std::regex segmentRow("  ([A-Z][A-Z0-9_+x]*) +0x[0-9a-f]+ 0x[0-9a-f]+ 0x[0-9a-f]+ 0x[0-9a-f]+ 0x[0-9a-f]+ "
+                                "([R ][W ][E ]) 0x[0-9a-f]+");
     const std::regex interpreterRow(" +\\[Requesting program interpreter: .+\\]");
     const std::regex dynamicHead("Dynamic section at offset 0x[0-9a-f]+ contains ([0-9]+) entr(y|ies):");
     const std::regex dynamicRow(" 0x[0-9a-f]+ \\(([A-Z0-9_]+)\\) +(.*)");
@@ -67,6 +70,7 @@ inline ElfHeaders ReadElfHeaders(const std::string& text)
             readTable("  Type ", [&](const std::string& row) {
                 if (std::regex_match(row, match, segmentRow)) {
                     headers.segments.push_back(match[1].str());
+                    headers.segmentFlags.push_back(match[2].str());
                     return true;
                 }
                 return std::regex_match(row, interpreterRow);
@@ -109,6 +113,48 @@ inline std::vector<std::string> DynamicValues(const ElfHeaders& headers, const s
 inline bool HasSegment(const ElfHeaders& headers, const std::string& type)
 {
     return std::find(headers.segments.begin(), headers.segments.end(), type) != headers.segments.end();
+}
+
+// The flags of every segment of one type, in order.
+inline std::vector<std::string> SegmentFlags(const ElfHeaders& headers, const std::string& type)
+{
+    std::vector<std::string> flags;
+    for (std::size_t at = 0; at < headers.segments.size() && at < headers.segmentFlags.size(); ++at) {
+        if (headers.segments[at] == type) {
+            flags.push_back(headers.segmentFlags[at]);
+        }
+    }
+    return flags;
+}
+
+// The flag that each call of the checked printf in a function passes, as objdump -d
+// --no-show-raw-insn shows the function: the last constant stored to the first argument
+// (%edi on x86-64, the stack's top on i386) since the call before. glibc's headers pass the
+// program's _FORTIFY_SOURCE level less one. "unreadable: LINE" for a call with no constant
+// before it, and one entry "unreadable: (no call ...)" where the function calls none.
+inline std::vector<std::string> CheckedPrintfFlags(const std::string& disassembly)
+{
+    std::vector<std::string> flags;
+    const std::regex firstArgument(" +[0-9a-f]+:\t(mov|movl) +\\$0x([0-9a-f]+),(%edi|\\(%esp\\))");
+    const std::regex checkedPrintf(" +[0-9a-f]+:\tcall +[0-9a-f]+ <_*printf_chk(@plt)?>");
+    const std::regex anyCall(" +[0-9a-f]+:\tcall .*");
+    std::string constant;
+    std::stringstream lines(disassembly);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, match, firstArgument)) {
+            constant = std::to_string(std::stoul(match[2].str(), nullptr, 16));
+        } else if (std::regex_match(line, checkedPrintf)) {
+            flags.push_back(constant.empty() ? "unreadable: " + line : constant);
+            constant.clear();
+        } else if (std::regex_match(line, anyCall)) {
+            constant.clear();
+        }
+    }
+    if (flags.empty()) {
+        flags.emplace_back("unreadable: (no call of the checked printf in)\n" + disassembly);
+    }
+    return flags;
 }
 
 // One table of readelf's output: the line that starts with the heading and the rows up to the

@@ -62,10 +62,16 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
     EXPECT_EQ(HeaderField(dump().stdoutBytes, "Subsystem"), "00000003") << "not the console subsystem";
     const std::uint32_t dynamicBase = 0x0040U;
     const std::uint32_t nxCompat = 0x0100U;
+    const std::uint32_t noSeh = 0x0400U;
+    const std::uint32_t terminalServerAware = 0x8000U;
     const std::string characteristics = HeaderField(dump().stdoutBytes, "DllCharacteristics");
     const auto flags = static_cast<std::uint32_t>(std::stoul(characteristics, nullptr, 16));
     EXPECT_EQ(flags & dynamicBase, dynamicBase) << "no ASLR";
     EXPECT_EQ(flags & nxCompat, nxCompat) << "no DEP";
+    EXPECT_EQ(flags & noSeh, noSeh) << "structured exception handlers are not refused";
+    EXPECT_EQ(flags & terminalServerAware, terminalServerAware) << "terminal servers would redirect for it";
+    // Without its relocations Windows cannot move the exe, and DYNAMIC_BASE gives no ASLR.
+    EXPECT_GT(DataDirectorySize(dump().stdoutBytes, "Base Relocation Directory"), 0UL) << dump().stdoutBytes;
     ASSERT_EQ(imports().unreadable, std::vector<std::string>{}) << dump().stdoutBytes;
     std::vector<std::string> dlls;
     for (const auto& entry : imports().namesByDll) {

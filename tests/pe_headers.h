@@ -26,6 +26,19 @@ inline std::string HeaderField(const std::string& headers, const std::string& fi
     return match[2].str();
 }
 
+// The size of one entry of the data directory as objdump -p lists it ("Entry 5 00012000
+// 00000420 Base Relocation Directory [.reloc]"), by the entry's name; throws where there is no
+// such line.
+inline unsigned long DataDirectorySize(const std::string& headers, const std::string& name)
+{
+    const std::regex line("(^|\n)Entry [0-9a-f] [0-9a-f]{8} ([0-9a-f]{8}) " + name + "( \\[[^\n]*\\])?(\n|$)");
+    std::smatch match;
+    if (!std::regex_search(headers, match, line)) {
+        throw std::runtime_error("no data directory entry \"" + name + "\" in this objdump -p output:\n" + headers);
+    }
+    return std::stoul(match[2].str(), nullptr, 16);
+}
+
 // The exe's import table as objdump -p lists it: each DLL with the names imported from it,
 // and every line of the table that fits no layout this reader knows.
 struct ImportTable {

@@ -62,16 +62,26 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
     ASSERT_NE(readme, "");
     EXPECT_EQ(LinesNotFitting(readme, 78), std::vector<std::size_t>{});
     EXPECT_EQ(BareLineFeeds(readme), std::vector<std::size_t>{});
-    for (const char* language : {"bat", "powershell"}) {
-        const std::string script = ReadmeBlock("Use in scripts", language);
-        ASSERT_NE(script, "") << language;
+    // The verdict scripts, the checks of the zip against SHA256SUMS, and the signature check,
+    // which Gpg4win's gpg runs as written.
+    for (const auto& [section, language] : std::vector<std::pair<std::string, std::string>>{
+             {"Use in scripts", "bat"},
+             {"Use in scripts", "powershell"},
+             {"Install, remove and verify", "bat"},
+             {"Install, remove and verify", "powershell"},
+             {"Check who made it", "sh"}}) {
+        const std::string script = ReadmeBlock(section, language);
+        ASSERT_NE(script, "") << section << ", " << language;
         std::string indented;
         std::stringstream lines(script);
         for (std::string line; std::getline(lines, line);) {
             indented += line.empty() ? "\r\n" : "    " + line + "\r\n";
         }
-        EXPECT_NE(readme.find("\r\n\r\n" + indented + "\r\n"), std::string::npos) << language << ":\n" << readme;
+        EXPECT_NE(readme.find("\r\n\r\n" + indented + "\r\n"), std::string::npos)
+            << section << ", " << language << ":\n" << readme;
     }
+    // How to see the status that the program answers with.
+    EXPECT_NE(readme.find("\r\n\r\n    echo %ERRORLEVEL%\r\n\r\n"), std::string::npos) << readme;
     EXPECT_NE(readme.find("This is version " SIGPROBE_VERSION ":"), std::string::npos);
     EXPECT_EQ(readme.find('@'), std::string::npos) << "a placeholder is left";
 }

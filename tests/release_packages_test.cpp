@@ -5,6 +5,9 @@
 // rpmlint say of it.
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "embedded.h"
 #include "expected_report.h"
 #include "launcher.h"
+#include "lintian_output.h"
 #include "release_files.h"
 #include "rpm_output.h"
 #include "signing.h"
@@ -112,6 +116,38 @@ TEST_P(DebianPackage, PassesLintian)
     EXPECT_EQ(lintian.ending, "exit 0");
 }
 
+TEST_P(DebianPackage, JustifiesEachOverrideInPlainWords)
+{
+    const Target& target = GetParam();
+    const std::string deb = Released(target.names.deb);
+    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
+    // What the package's own override file says: each override with the comment lines above it.
+    const ScratchFolder unpacked;
+    const std::string overridesFile
+        = Unpacked(target, FileNamed(target, target.names.deb), unpacked) + "share/lintian/overrides/" + target.names.package;
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::string comment;
+    for (const std::string& line : Exists(overridesFile) ? Lines(FileText(overridesFile)) : std::vector<std::string>{}) {
+        if (line.rfind("# ", 0) == 0) {
+            comment += (comment.empty() ? "" : " ") + line.substr(2);
+        } else if (!line.empty()) {
+            expected.emplace_back(line, comment);
+            comment.clear();
+        }
+    }
+    EXPECT_EQ(expected.empty(), !target.isStatic) << "only the static build needs an override";
+
+    const ChildResult lintian = RunChild({"lintian", "--show-overrides", deb});
+    ASSERT_EQ(lintian.ending, "exit 0");
+    const std::vector<std::pair<std::string, std::string>> shown = LintianOverrides(lintian.stdoutBytes);
+    EXPECT_EQ(shown, expected) << lintian.stdoutBytes;
+    for (const auto& [override, justification] : shown) {
+        EXPECT_NE(justification, "") << override;
+        // A licence header above the override would be shown as part of the reason.
+        EXPECT_EQ(justification.find("SPDX"), std::string::npos) << justification;
+    }
+}
+
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DebianPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DebianPackage,
                          testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.deb.empty(); })),
@@ -194,6 +230,28 @@ TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
     const ChildResult changelog = RunChild({"rpm", "-qp", "--changelog", rpm});
     EXPECT_EQ(changelog.stdoutBytes, RpmChangelog(release, converted) + "\n");
     EXPECT_EQ(changelog.ending, "exit 0");
+}
+
+TEST_P(RpmPackage, KeepsItsLicenceWhereDocumentationIsLeftOut)
+{
+    const Target& target = GetParam();
+    const std::string rpm = Released(target.names.rpm);
+    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
+    // rpm --excludedocs and dnf's tsflags=nodocs leave out %doc files but never %license ones.
+    EXPECT_EQ(RpmLicenceFiles(RpmQuery(rpm, "[%{FILEFLAGS:fflags} %{FILENAMES}\n]")),
+              std::vector<std::string>{"/usr/share/doc/" + target.names.package + "/copyright"});
+}
+
+TEST_P(RpmPackage, ProvidesItsNameAtItsVersion)
+{
+    const Target& target = GetParam();
+    const std::string rpm = Released(target.names.rpm);
+    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
+    const std::string version = SIGPROBE_VERSION "-" + RpmQuery(rpm, "%{RELEASE}");
+    const ChildResult provides = RunChild({"rpm", "-qp", "--provides", rpm});
+    EXPECT_EQ(provides.stdoutBytes, target.names.package + " = " + version + "\n" + target.names.package + "("
+                                        + (target.arch == "x86_64" ? "x86-64" : "x86-32") + ") = " + version + "\n");
+    EXPECT_EQ(provides.ending, "exit 0");
 }
 
 TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
@@ -294,5 +352,56 @@ TEST_P(UnpackedProgram, RunsOnce)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnpackedProgram);
 INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFiles()), CaseNames());
+
+// The last paragraph of a package's long description: dpkg-deb's Description field (its
+// synopsis first, then lines that start with a space, " ." for an empty one), or rpm's
+// %{DESCRIPTION}.
+std::string LastParagraph(const std::string& description, bool debianLayout)
+{
+    std::vector<std::string> lines = Lines(description);
+    if (debianLayout && !lines.empty()) {
+        lines.erase(lines.begin());
+        for (std::string& line : lines) {
+            line = line == " ." ? "" : line.substr(line.rfind(' ', 0) == 0 ? 1 : 0);
+        }
+    }
+    std::string paragraph;
+    for (const std::string& line : lines) {
+        paragraph = line.empty() ? "" : paragraph + (paragraph.empty() ? "" : "\n") + line;
+    }
+    return paragraph;
+}
+
+// People who find sigprobe and sigprobe-static side by side, in apt or dnf, can tell which
+// build each is and when to take it; each build says the same in every package of it.
+TEST(Packages, SayWhichBuildTheyAreAndWhenToTakeTheOther)
+{
+    std::map<bool, std::set<std::string>> paragraphsByBuild;
+    for (const Target& target : TargetsWhere(IsLinux)) {
+        std::vector<std::pair<std::string, std::string>> descriptions;
+        if (!target.names.deb.empty()) {
+            ASSERT_EQ(ReleaseProblem(target.names.deb), "");
+            descriptions.emplace_back(target.names.deb,
+                                      LastParagraph(ControlField(Released(target.names.deb), "Description"), true));
+        }
+        if (!target.names.rpm.empty()) {
+            ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
+            descriptions.emplace_back(target.names.rpm,
+                                      LastParagraph(RpmQuery(Released(target.names.rpm), "%{DESCRIPTION}\n"), false));
+        }
+        const std::string opening = std::string("This is the ") + (target.isStatic ? "static" : "dynamic") + " build: ";
+        // The other build, by its package's name.
+        const std::regex other(target.isStatic ? "[\\s\\S]* package sigprobe,[\\s\\S]*" : "[\\s\\S]* package sigprobe-static,[\\s\\S]*");
+        for (const auto& [file, paragraph] : descriptions) {
+            EXPECT_EQ(paragraph.substr(0, opening.size()), opening) << file << ":\n" << paragraph;
+            EXPECT_TRUE(std::regex_match(paragraph, other)) << file << ":\n" << paragraph;
+            paragraphsByBuild[target.isStatic].insert(paragraph);
+        }
+    }
+    ASSERT_FALSE(paragraphsByBuild.empty()) << "no Linux build is checked here";
+    for (const auto& [isStatic, paragraphs] : paragraphsByBuild) {
+        EXPECT_EQ(paragraphs.size(), 1U) << (isStatic ? "static" : "dynamic") << " build";
+    }
+}
 
 } // namespace

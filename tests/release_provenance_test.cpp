@@ -27,6 +27,7 @@
 #include "signing.h"
 #include "tar_listing.h"
 #include "targets.h"
+#include "windows_text.h"
 
 namespace {
 
@@ -68,6 +69,73 @@ TEST(SignedRelease, SumsVerifyWithTheReleaseKeyAndFailWhenAByteChanges)
         EXPECT_EQ(verify.ending, c.ending) << c.name;
     }
 }
+
+// The key file a signed release leaves beside dist/: the fingerprint it reports is the one gpg
+// finds in the key, and the one of the key that made SHA256SUMS.asc.
+TEST(SignedRelease, ReportsTheFingerprintOfTheKeyThatSigned)
+{
+    ASSERT_EQ(SigningProblem(), "");
+    EXPECT_FALSE(Exists(Released(ReleaseOwnFile("key")))) << "the key is published apart from the release files";
+    const std::string keyText = FileText(SigningKey());
+    const std::string reported = ReportedFingerprint(keyText);
+    ASSERT_EQ(reported.size(), 40U) << reported;
+    EXPECT_EQ(Fingerprint(SigningKey()), reported);
+    const std::vector<std::string> lines = Lines(keyText);
+    EXPECT_EQ(lines.back().rfind("Publish this key and its fingerprint ", 0), 0U) << lines.back();
+
+    const Keyring keyring;
+    ASSERT_EQ(RunChild(keyring.Gpg({"--quiet", "--import", SigningKey()})).ending, "exit 0");
+    const ChildResult verify = RunChild(keyring.Gpg({"--status-fd", "1", "--verify", Released(ReleaseOwnFile("signature")),
+                                                     Released(ReleaseOwnFile("sums"))}));
+    EXPECT_EQ(SignatureVerdict(verify.stdoutBytes), "GOODSIG " + reported.substr(24) + " VALIDSIG " + reported);
+    EXPECT_EQ(verify.ending, "exit 0");
+}
+
+// The README's commands that show the key's fingerprint, import it and check the sums' signature,
+// run as a user runs them in the folder of the downloads: they show the key's fingerprint and
+// say "Good signature" with it; changed sums fail.
+struct FingerprintCheckCase : NamedCase<FingerprintCheckCase> {
+    bool changeSums;
+    std::string verdictLine;
+    std::string ending;
+};
+
+class ReadmeFingerprintCheck : public testing::TestWithParam<FingerprintCheckCase> {};
+
+TEST_P(ReadmeFingerprintCheck, ShowsTheReleaseKeysFingerprintAndChecksTheSums)
+{
+    const FingerprintCheckCase& checkCase = GetParam();
+    const std::string check = ReadmeBlock("Check who made it", "sh");
+    ASSERT_NE(check, "") << "README.md has no sh block under \"## Check who made it\"";
+    ASSERT_EQ(SigningProblem(), "");
+    const std::string fingerprint = ReportedFingerprint(FileText(SigningKey()));
+    ASSERT_EQ(fingerprint.size(), 40U) << fingerprint;
+    const ScratchFolder downloads;
+    std::filesystem::copy_file(SigningKey(), downloads.path() + "/" + ReleaseOwnFile("key"));
+    for (const std::string& file : {ReleaseOwnFile("sums"), ReleaseOwnFile("signature")}) {
+        std::filesystem::copy_file(Released(file), downloads.path() + "/" + file);
+    }
+    if (checkCase.changeSums) {
+        std::ofstream(downloads.path() + "/" + ReleaseOwnFile("sums"), std::ios::binary | std::ios::app) << "\n";
+    }
+    const ScratchFolder scriptFolder;
+    const std::string script = scriptFolder.path() + "/check.sh";
+    std::ofstream(script) << check;
+    const Keyring keyring;
+    const ChildResult result = RunChild({"env", "-C", downloads.path(), "GNUPGHOME=" + keyring.gnupgHome(), "sh", script},
+                                        StdoutSink::Captured, StderrSink::WithStdout);
+    // gpg --show-keys: the fingerprint alone on its line, under "pub".
+    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, "      " + fingerprint)) << result.stdoutBytes;
+    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, "gpg: +using [A-Z0-9]+ key " + fingerprint)) << result.stdoutBytes;
+    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, checkCase.verdictLine)) << result.stdoutBytes;
+    EXPECT_EQ(result.ending, checkCase.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, ReadmeFingerprintCheck,
+    testing::Values(FingerprintCheckCase{"as_released", false, "gpg: Good signature from \".+\" \\[unknown\\]", "exit 0"},
+                    FingerprintCheckCase{"sums_changed", true, "gpg: BAD signature from \".+\" \\[unknown\\]", "exit 1"}),
+    CaseNames());
 
 // The README's check of what was downloaded, run where some release files and SHA256SUMS are:
 // every file there passes, a changed one fails, and with none there nothing passes.
@@ -144,6 +212,16 @@ TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
     std::string text = FileText(notice);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     EXPECT_EQ(EmbeddedByNotice(text), expected) << text;
+    // Read in Notepad or on a terminal: 80 columns of plain ASCII, and each library's version
+    // as its makers number it (12.2.0), not Debian's (12.2.0-14+deb12u1+25.2+b1).
+    EXPECT_EQ(LinesNotFitting(text, 80), std::vector<std::size_t>{}) << text;
+    std::vector<std::string> versions;
+    const std::regex title("\n\n[^\n]+, version ([^\n]+)\n  files: ");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), title); it != std::sregex_iterator(); ++it) {
+        versions.push_back((*it)[1].str());
+        EXPECT_TRUE(std::regex_match(versions.back(), std::regex("[0-9]+(\\.[0-9]+)*"))) << versions.back();
+    }
+    EXPECT_EQ(versions.size(), expected.size()) << text;
     // Each library's own copyright file is there in full beside it.
     for (const EmbeddedSource& embedded : expected) {
         const std::string copyright = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/licences/"

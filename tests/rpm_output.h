@@ -30,6 +30,24 @@ inline std::vector<std::string> RpmRegularFiles(const std::string& listing)
     return files;
 }
 
+// The files that rpm's "[%{FILEFLAGS:fflags} %{FILENAMES}\n]" listing marks as %license (flag
+// l among d, c, s, m, n, g, l, r, a); one entry "unreadable: LINE" for a line of another form.
+inline std::vector<std::string> RpmLicenceFiles(const std::string& listing)
+{
+    std::vector<std::string> files;
+    const std::regex entry("([dcsmnglra]*) (/.*)");
+    for (const std::string& line : Lines(listing)) {
+        std::smatch fields;
+        if (!std::regex_match(line, fields, entry)) {
+            return {"unreadable: " + line};
+        }
+        if (fields[1].str().find('l') != std::string::npos) {
+            files.push_back(fields[2].str());
+        }
+    }
+    return files;
+}
+
 // The error count of rpmlint's closing line, or "unreadable: OUTPUT" where there is none.
 inline std::string RpmlintErrors(const std::string& output)
 {

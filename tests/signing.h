@@ -79,6 +79,30 @@ inline std::string Fingerprint(const std::string& keyFile)
     return fingerprint[2].str();
 }
 
+// The fingerprint that the release command's key file reports: 40 hexadecimal digits alone on
+// the line after the first, above the armoured key; "unreadable: FIRST LINES" where the file
+// has another layout.
+inline std::string ReportedFingerprint(const std::string& keyFile)
+{
+    std::smatch match;
+    if (!std::regex_search(keyFile, match, std::regex("^[^\n]+\n([0-9A-F]{40})\n\n-----BEGIN PGP PUBLIC KEY BLOCK-----\n"))) {
+        return "unreadable: " + keyFile.substr(0, keyFile.find("-----BEGIN"));
+    }
+    return match[1].str();
+}
+
+// Whether a line of the output matches the pattern whole.
+inline bool HasOutputLine(const std::string& output, const std::string& pattern)
+{
+    const std::regex whole(pattern);
+    for (const std::string& line : Lines(output)) {
+        if (std::regex_match(line, whole)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What gpg --status-fd says of a signature: the verdict with the key's long id, and for a good
 // one the signing key's fingerprint, e.g. "GOODSIG 6F746264BF0A746B VALIDSIG 7BD8...746B";
 // "unreadable: OUTPUT" where it says none of that.

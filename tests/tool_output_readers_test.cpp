@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "child_process.h"
 #include "elf_headers.h"
 #include "embedded.h"
+#include "lintian_output.h"
 #include "man_page.h"
 #include "pe_headers.h"
 #include "rpm_output.h"
@@ -86,6 +88,18 @@ TEST(WindowsXpImports, FailsOnALayoutItCannotRead)
               std::vector<std::string>{"(no \"DLL Name:\" line in the output)"});
 }
 
+TEST(ObjdumpLayout, ReadsTheSizeOfADataDirectoryEntryOrThrows)
+{
+    const std::string directory = "The Data Directory\n"
+                                  "Entry 4 00000000 00000000 Security Directory\n"
+                                  "Entry 5 00012000 00000420 Base Relocation Directory [.reloc]\n"
+                                  "Entry 6 00000000 00000000 Debug Directory\n";
+    EXPECT_EQ(DataDirectorySize(directory, "Base Relocation Directory"), 0x420UL);
+    EXPECT_EQ(DataDirectorySize(directory, "Security Directory"), 0UL);
+    EXPECT_THROW(DataDirectorySize("Entry 5 00012000 Base Relocation Directory\n", "Base Relocation Directory"),
+                 std::runtime_error);
+}
+
 TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
 {
     // readelf -W of a static PIE, cut down; the layout is the same in binutils 2.40 and 2.44.
@@ -96,6 +110,7 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
         "  Type           Offset   VirtAddr           PhysAddr           FileSiz  MemSiz   Flg Align\n"
         "  LOAD           0x000000 0x0000000000000000 0x0000000000000000 0x008020 0x008020 R   0x1000\n"
         "  GNU_RELRO      0x0ab458 0x00000000000ac458 0x00000000000ac458 0x003ba8 0x003ba8 R   0x1\n"
+        "  GNU_STACK      0x000000 0x0000000000000000 0x0000000000000000 0x000000 0x000000 RWE 0x10\n"
         "\n"
         "Dynamic section at offset 0xaecc8 contains 2 entries:\n"
         "  Tag        Type                         Name/Value\n"
@@ -103,8 +118,24 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
         " 0x0000000000000000 (NULL)               0x0\n");
     EXPECT_EQ(headers.unreadable, std::vector<std::string>{});
     EXPECT_EQ(headers.type, "DYN (Position-Independent Executable file)");
-    EXPECT_EQ(headers.segments, (std::vector<std::string>{"LOAD", "GNU_RELRO"}));
+    EXPECT_EQ(headers.segments, (std::vector<std::string>{"LOAD", "GNU_RELRO", "GNU_STACK"}));
+    EXPECT_EQ(SegmentFlags(headers, "GNU_STACK"), std::vector<std::string>{"RWE"});
+    EXPECT_EQ(SegmentFlags(headers, "LOAD"), std::vector<std::string>{"R  "});
     EXPECT_EQ(DynamicValues(headers, "FLAGS"), std::vector<std::string>{"BIND_NOW"});
+
+    // An i386 row, whose addresses are shorter, and a row whose flags column is not there.
+    const std::string i386Segments = "  Type: DYN (Position-Independent Executable file)\n"
+                                     "  Machine: Intel 80386\n"
+                                     "Program Headers:\n"
+                                     "  Type           Offset   VirtAddr   PhysAddr   FileSiz MemSiz  Flg Align\n"
+                                     "  LOAD           0x003000 0x00003000 0x00003000 0x6e4bc 0x6e4bc R E 0x1000\n"
+                                     "  GNU_STACK      0x000000 0x00000000 0x00000000 0x00000 0x00000 0x10\n"
+                                     "\n"
+                                     "There is no dynamic section in this file.\n";
+    const ElfHeaders i386 = ReadElfHeaders(i386Segments);
+    EXPECT_EQ(SegmentFlags(i386, "LOAD"), std::vector<std::string>{"R E"});
+    EXPECT_EQ(i386.unreadable,
+              std::vector<std::string>{"  GNU_STACK      0x000000 0x00000000 0x00000000 0x00000 0x00000 0x10"});
 
     // A dynamic section that says it has more entries than it lists, a row of no known form,
     // and no program headers at all.
@@ -117,6 +148,35 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
               (std::vector<std::string>{" 0x0000000000000001 NEEDED             Shared library: [libc.so.6]",
                                         "Dynamic section at offset 0x2dc0 contains 3 entries: (read 1)",
                                         "(no machine, file type, program headers or dynamic section found)"}));
+}
+
+TEST(ObjdumpLayout, ReadsTheFlagOfEachCheckedPrintf)
+{
+    // objdump -d --no-show-raw-insn --disassemble=main, cut down, of an x86-64 and an i386
+    // build: signal's first argument is no printf flag.
+    EXPECT_EQ(CheckedPrintfFlags("0000000000001060 <main>:\n"
+                                 "    1066:\tmov    $0xd,%edi\n"
+                                 "    106b:\tcall   1030 <signal@plt>\n"
+                                 "    107c:\tmov    $0x2,%edi\n"
+                                 "    1087:\tcall   1040 <__printf_chk@plt>\n"
+                                 "    1097:\tmov    $0x1,%edi\n"
+                                 "    109c:\tcall   1040 <__printf_chk@plt>\n"),
+              (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(CheckedPrintfFlags("00003620 <main>:\n"
+                                 "    363f:\tmovl   $0xd,(%esp)\n"
+                                 "    3646:\tcall   a650 <__bsd_signal>\n"
+                                 "    3650:\tmovl   $0x2,(%esp)\n"
+                                 "    3657:\tmov    %eax,0x8(%esp)\n"
+                                 "    3667:\tcall   29b80 <___printf_chk>\n"),
+              std::vector<std::string>{"2"});
+    // A flag passed in a register the reader does not follow, and a function with no call.
+    EXPECT_EQ(CheckedPrintfFlags("    1066:\tmov    $0xd,%edi\n"
+                                 "    106b:\tcall   1030 <signal@plt>\n"
+                                 "    107c:\tmov    %ebx,%edi\n"
+                                 "    1087:\tcall   1040 <__printf_chk@plt>\n"),
+              std::vector<std::string>{"unreadable:     1087:\tcall   1040 <__printf_chk@plt>"});
+    EXPECT_EQ(CheckedPrintfFlags("    1066:\tret\n"),
+              std::vector<std::string>{"unreadable: (no call of the checked printf in)\n    1066:\tret\n"});
 }
 
 TEST(ReadelfLayout, FindsATableByItsHeading)
@@ -184,6 +244,32 @@ TEST(RpmFileListReader, KeepsRegularFilesAndFailsOnOtherLines)
               std::vector<std::string>{"unreadable: -rwxr-xr-x usr/bin/sigprobe"});
 }
 
+TEST(RpmFileListReader, FindsTheLicenceFilesAndFailsOnOtherLines)
+{
+    EXPECT_EQ(RpmLicenceFiles(" /usr/bin/sigprobe\n /usr/share/doc/sigprobe\nd /usr/share/doc/sigprobe/README.md\n"
+                              "dl /usr/share/doc/sigprobe/copyright\nl /usr/share/licenses/sigprobe/LICENSE\n"),
+              (std::vector<std::string>{"/usr/share/doc/sigprobe/copyright", "/usr/share/licenses/sigprobe/LICENSE"}));
+    EXPECT_EQ(RpmLicenceFiles("d /usr/share/doc/sigprobe/copyright\n"), std::vector<std::string>{});
+    EXPECT_EQ(RpmLicenceFiles("(none)\n"), std::vector<std::string>{"unreadable: (none)"});
+}
+
+TEST(LintianLayout, ReadsEachOverrideWithItsJustificationAndFailsOnOtherLines)
+{
+    using Overrides = std::vector<std::pair<std::string, std::string>>;
+    // lintian 2.116 (Debian 12) wraps the comment above an override to its own width.
+    EXPECT_EQ(LintianOverrides("N: This static PIE is an ELF file of type DYN with no NEEDED entries: a\n"
+                               "N: program that needs no library at all.\n"
+                               "O: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]\n"
+                               "O: sigprobe-static: statically-linked-binary [usr/bin/sigprobe]\n"),
+              (Overrides{{"sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]",
+                          "This static PIE is an ELF file of type DYN with no NEEDED entries: a program that needs "
+                          "no library at all."},
+                         {"sigprobe-static: statically-linked-binary [usr/bin/sigprobe]", ""}}));
+    EXPECT_EQ(LintianOverrides(""), Overrides{});
+    EXPECT_EQ(LintianOverrides("W: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]\n"),
+              (Overrides{{"unreadable: W: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]", ""}}));
+}
+
 TEST(RpmlintLayout, ReadsTheErrorCountOfEitherRelease)
 {
     // rpmlint 2.4 (Debian 12) and 2.7 (Debian 13), which counts filtered messages too.
@@ -206,6 +292,20 @@ TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
     EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 6F746264BF0A746B sigprobe test\n"),
               "BADSIG 6F746264BF0A746B");
     EXPECT_EQ(SignatureVerdict("gpg: no valid OpenPGP data found.\n"), "unreadable: gpg: no valid OpenPGP data found.\n");
+}
+
+TEST(ReleaseKeyReader, ReadsTheReportedFingerprintOrSaysItCannot)
+{
+    EXPECT_EQ(ReportedFingerprint("The OpenPGP key that signed the release in dist/, of fingerprint\n"
+                                  "9458C02A177B2A8503AA7BE99D1262FC23845F7A\n\n"
+                                  "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nmDMEZ\n-----END PGP PUBLIC KEY BLOCK-----\n\n"
+                                  "Publish this key and its fingerprint where your users know you.\n"),
+              "9458C02A177B2A8503AA7BE99D1262FC23845F7A");
+    // gpg --fingerprint's grouped digits, and a bare key.
+    EXPECT_EQ(ReportedFingerprint("Key:\n9458 C02A 177B 2A85 03AA  7BE9 9D12 62FC 2384 5F7A\n\n"
+                                  "-----BEGIN PGP PUBLIC KEY BLOCK-----\n"),
+              "unreadable: Key:\n9458 C02A 177B 2A85 03AA  7BE9 9D12 62FC 2384 5F7A\n\n");
+    EXPECT_EQ(ReportedFingerprint("-----BEGIN PGP PUBLIC KEY BLOCK-----\n"), "unreadable: ");
 }
 
 TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
