@@ -6,13 +6,16 @@
 # and the tests all read that file; nothing else lists the targets or names their files.
 
 # The kinds of file a release is made of, one row a kind: the kind, which builds make one
-# (linux, dynamic-linux or windows), and the CPack generator that makes it. Once per release
-# come the source archive, the bill of materials and the checksums, named below.
+# (linux, dynamic-linux or windows), the CPack generator that makes it, the file's name, and
+# the folder of the unpacked file that the install tree's prefix becomes. Names and folders
+# take this build's facts: @package@, @version@, @rpm_release@, @deb_arch@, @rpm_arch@ and
+# @archive_folder@. Once per release come the source archive, the bill of materials and the
+# checksums, named below. A new kind needs a row here and one in the tests (release_files.h).
 set(SIGPROBE_RELEASE_KINDS
-    "tar.gz  linux          TGZ"
-    "zip     windows        ZIP"
-    "deb     linux          DEB"
-    "rpm     dynamic-linux  RPM")
+    "tar.gz  linux          TGZ  @archive_folder@.tar.gz                           @archive_folder@"
+    "zip     windows        ZIP  @archive_folder@.zip                              @archive_folder@"
+    "deb     linux          DEB  @package@_@version@_@deb_arch@.deb                usr"
+    "rpm     dynamic-linux  RPM  @package@-@version@-@rpm_release@.@rpm_arch@.rpm  usr")
 
 # The newest glibc symbol version a dynamic Linux build may use: the oldest glibc it runs with.
 set(SIGPROBE_GLIBC_FLOOR 2.34)
@@ -53,6 +56,13 @@ endif()
 
 if(SIGPROBE_STATIC AND NOT SIGPROBE_SYSTEM STREQUAL "linux")
     message(FATAL_ERROR "SIGPROBE_STATIC makes one fully static Linux program; this build is for ${SIGPROBE_SYSTEM}")
+endif()
+
+# Where the program lies in the install tree: beside its papers on Windows.
+include(GNUInstallDirs)
+set(SIGPROBE_PROGRAM_DIR "${CMAKE_INSTALL_BINDIR}")
+if(SIGPROBE_SYSTEM STREQUAL "windows")
+    set(SIGPROBE_PROGRAM_DIR .)
 endif()
 
 # A JSON string of a CMake value.
@@ -105,7 +115,8 @@ function(sigprobe_write_build_description path)
             list(APPEND build_kinds dynamic-linux)
         endif()
     endif()
-    set(folder "sigprobe-${version}-${SIGPROBE_SYSTEM}-${folder_arch}${suffix}")
+    set(archive_folder "sigprobe-${version}-${SIGPROBE_SYSTEM}-${folder_arch}${suffix}")
+    set(rpm_release ${SIGPROBE_RPM_RELEASE})
     set(glibc_floor "")
     if(SIGPROBE_SYSTEM STREQUAL "linux" AND NOT SIGPROBE_STATIC)
         set(glibc_floor ${SIGPROBE_GLIBC_FLOOR})
@@ -117,17 +128,19 @@ function(sigprobe_write_build_description path)
         list(GET row 0 kind)
         list(GET row 1 made_for)
         list(GET row 2 generator)
+        list(GET row 3 name)
+        list(GET row 4 prefix)
         if(NOT made_for IN_LIST build_kinds)
             continue()
         endif()
-        if(kind STREQUAL "deb")
-            set(name "${package}_${version}_${deb_arch}.deb")
-        elseif(kind STREQUAL "rpm")
-            set(name "${package}-${version}-${SIGPROBE_RPM_RELEASE}.${rpm_arch}.rpm")
-        else()
-            set(name "${folder}.${kind}")
+        string(CONFIGURE "${name}" name @ONLY)
+        string(CONFIGURE "${prefix}" prefix @ONLY)
+        set(program_folder "${prefix}/${SIGPROBE_PROGRAM_DIR}")
+        if(SIGPROBE_PROGRAM_DIR STREQUAL ".")
+            set(program_folder "${prefix}")
         endif()
-        sigprobe_json_object(file kind "${kind}" name "${name}" generator "${generator}")
+        sigprobe_json_object(file kind "${kind}" name "${name}" generator "${generator}" prefix "${prefix}"
+            program_folder "${program_folder}")
         string(JSON index LENGTH "${files}")
         string(JSON files SET "${files}" ${index} "${file}")
     endforeach()
@@ -148,9 +161,11 @@ function(sigprobe_write_build_description path)
         glibc_floor "${glibc_floor}"
         version "${version}"
         vendor "${SIGPROBE_VENDOR}"
+        contact "${SIGPROBE_CONTACT}"
         homepage "${PROJECT_HOMEPAGE_URL}"
         package ${package}
-        archive_folder "${folder}"
+        rpm_release "${rpm_release}"
+        archive_folder "${archive_folder}"
         deb_arch "${deb_arch}"
         rpm_arch "${rpm_arch}")
     set(static false)

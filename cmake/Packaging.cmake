@@ -60,7 +60,7 @@ if(WIN32)
         DEPENDS ${embedded_dir}/embedded.tsv cmake/WindowsText.cmake
         VERBATIM)
     add_custom_target(sigprobe_windows_texts ALL DEPENDS ${windows_texts} ${windows_notice}/stamp)
-    install(TARGETS sigprobe RUNTIME DESTINATION .)
+    install(TARGETS sigprobe RUNTIME DESTINATION ${SIGPROBE_PROGRAM_DIR})
     install(FILES ${windows_texts} DESTINATION .)
     install(DIRECTORY ${windows_notice}/texts/ DESTINATION .)
 else()
@@ -69,7 +69,7 @@ else()
     add_custom_command(TARGET sigprobe POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:sigprobe>
         VERBATIM)
-    install(TARGETS sigprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS sigprobe RUNTIME DESTINATION ${SIGPROBE_PROGRAM_DIR})
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # The copyright file: the project's own, and a stanza for each library the program embeds.
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/copyright

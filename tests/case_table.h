@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,5 +51,18 @@ struct CaseNames {
         return CaseName(info.param);
     }
 };
+
+// The rows of a table that are wanted, in table order.
+template <typename Row, typename Wanted>
+std::vector<Row> RowsWhere(const std::vector<Row>& rows, Wanted wanted)
+{
+    std::vector<Row> chosen;
+    for (const Row& row : rows) {
+        if (wanted(row)) {
+            chosen.push_back(row);
+        }
+    }
+    return chosen;
+}
 
 #endif

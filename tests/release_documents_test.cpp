@@ -30,7 +30,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsZip);
 TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
 {
     const Target& target = GetParam();
-    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    ASSERT_EQ(ReleaseProblem(ArchiveOf(target).name), "");
     const ScratchFolder unpacked;
     const std::string folder = UnpackedArchive(target, unpacked);
     EXPECT_EQ(FileText(folder + InstalledProgram(target)).substr(0, 2), "MZ");
@@ -56,7 +56,7 @@ TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
 TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
 {
     const Target& target = GetParam();
-    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    ASSERT_EQ(ReleaseProblem(ArchiveOf(target).name), "");
     const ScratchFolder unpacked;
     const std::string readme = FileText(UnpackedArchive(target, unpacked) + "README.txt");
     ASSERT_NE(readme, "");

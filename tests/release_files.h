@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "build_tree.h"
 #include "child_process.h"
+#include "case_table.h"
+#include "rpm_output.h"
 #include "targets.h"
 
 // Everything in a folder but its folders, relative to it, in C order.
@@ -91,50 +94,177 @@ inline std::vector<std::string> ArchiveMembers(const std::string& archive)
     return members;
 }
 
-// The release file of a target by its name, with its kind.
-inline ReleaseFile FileNamed(const Target& target, const std::string& name)
+// A field of a Debian package's control file, with the line feed dpkg-deb puts after it.
+inline std::string ControlField(const std::string& deb, const std::string& field)
 {
-    for (const ReleaseFile& file : target.names.files) {
-        if (file.name == name) {
-            return file;
-        }
-    }
-    throw std::runtime_error(target.preset + " releases no file " + name);
+    return RunChild({"dpkg-deb", "--field", deb, field}).stdoutBytes;
 }
 
-// How a release file of its kind is unpacked into an empty folder: what people install, as
-// the tools they have unpack it.
-inline std::vector<std::string> UnpackCommand(const ReleaseFile& file, const std::string& folder)
+// What rpm says of a package in that query format.
+inline std::string RpmQuery(const std::string& rpm, const std::string& format)
 {
-    const std::string path = Released(file.name);
-    if (file.kind == "deb") {
-        return {"dpkg-deb", "-x", path, folder};
+    return RunChild({"rpm", "-qp", "--queryformat", format, rpm}).stdoutBytes;
+}
+
+inline std::string RpmTag(const std::string& rpm, const std::string& tag)
+{
+    return RpmQuery(rpm, "%{" + tag + "}\n");
+}
+
+// How people's tools unpack a package into an empty folder.
+inline std::vector<std::string> UnpackDeb(const std::string& path, const std::string& folder)
+{
+    return {"dpkg-deb", "-x", path, folder};
+}
+
+inline std::vector<std::string> UnpackRpm(const std::string& path, const std::string& folder)
+{
+    return {"bash", SIGPROBE_SOURCE_DIR "/tests/unpack_rpm.sh", path, folder};
+}
+
+// The files of a Debian package as dpkg-deb unpacks them, relative to the folder it unpacks
+// into, in C order.
+inline std::vector<std::string> DebFiles(const std::string& deb)
+{
+    const ScratchFolder unpacked;
+    const ChildResult unpack = RunChild(UnpackDeb(deb, unpacked.path()));
+    if (unpack.ending != "exit 0") {
+        return {"cannot unpack " + deb + ": " + unpack.ending};
     }
-    if (file.kind == "rpm") {
-        return {"bash", SIGPROBE_SOURCE_DIR "/tests/unpack_rpm.sh", path, folder};
+    return FilesUnder(unpacked.path());
+}
+
+// The regular files an rpm owns, as rpm lists them, relative to the root they install into.
+// The folders the package owns are listed too, with modes starting in d.
+inline std::vector<std::string> RpmFiles(const std::string& rpm)
+{
+    std::vector<std::string> files = RpmRegularFiles(RpmQuery(rpm, "[%{FILEMODES:perms} %{FILENAMES}\n]"));
+    for (std::string& file : files) {
+        if (file.rfind('/', 0) == 0) {
+            file.erase(0, 1);
+        }
     }
-    if (file.kind == "tar.gz" || file.kind == "zip") {
-        return {"env", "-C", folder, "cmake", "-E", "tar", "xf", path};
+    return files;
+}
+
+// How the tests read a release file of each kind: one row a kind, as the build's table of
+// kinds (cmake/BuildDescription.cmake) has one. A kind without a row here fails every test
+// that meets it.
+struct ReleaseKind {
+    std::string kind;
+    // Whether it is the target's archive: one folder holding the install tree, for people who
+    // install without a package manager.
+    bool archive;
+    // The command that unpacks the file at PATH into the empty FOLDER, with the tools people have.
+    std::vector<std::string> (*unpackCommand)(const std::string& path, const std::string& folder);
+    // The files it holds, not its folders, as it lists them itself, relative to the folder it
+    // unpacks into; one entry that says so where it cannot be listed.
+    std::vector<std::string> (*files)(const std::string& path);
+    // One field of a package's description, by the name this kind gives it, with a line feed
+    // after it; none for an archive.
+    std::string (*field)(const std::string& path, const std::string& name);
+    // Whether it holds the notice and licence texts of what the program embeds beside the
+    // program's other documents, where its install tree has none: a Linux archive's users may
+    // have no /usr/share/common-licenses.
+    bool noticesBesideDocuments;
+};
+
+inline std::vector<std::string> UnpackWithCmake(const std::string& path, const std::string& folder)
+{
+    return {"env", "-C", folder, "cmake", "-E", "tar", "xf", path};
+}
+
+inline const std::vector<ReleaseKind>& ReleaseKinds()
+{
+    static const std::vector<ReleaseKind> kinds = {
+        {"tar.gz", true, UnpackWithCmake, ArchiveMembers, nullptr, true},
+        {"zip", true, UnpackWithCmake, ArchiveMembers, nullptr, false},
+        {"deb", false, UnpackDeb, DebFiles, ControlField, false},
+        {"rpm", false, UnpackRpm, RpmFiles, RpmTag, false},
+    };
+    return kinds;
+}
+
+// The row of the file's kind. Throws, naming the file, for a kind the tests do not know.
+inline const ReleaseKind& KindOf(const ReleaseFile& file)
+{
+    for (const ReleaseKind& row : ReleaseKinds()) {
+        if (row.kind == file.kind) {
+            return row;
+        }
     }
-    throw std::runtime_error("no way to unpack a file of kind " + file.kind + ": " + file.name);
+    throw std::runtime_error("the tests know no release file kind " + file.kind + " (" + file.name
+                             + "): add its row to ReleaseKinds() in tests/release_files.h");
+}
+
+// The target's release file of that kind. Throws, naming the target, where it makes none.
+inline ReleaseFile FileOf(const Target& target, const std::string& kind)
+{
+    const std::optional<ReleaseFile> file = FileOfKind(target, kind);
+    if (!file) {
+        throw std::runtime_error(target.preset + " releases no file of kind " + kind);
+    }
+    return *file;
+}
+
+// The target's archive: the one release file of an archive kind.
+inline ReleaseFile ArchiveOf(const Target& target)
+{
+    std::vector<ReleaseFile> archives;
+    for (const ReleaseFile& file : target.names.files) {
+        if (KindOf(file).archive) {
+            archives.push_back(file);
+        }
+    }
+    if (archives.size() != 1) {
+        throw std::runtime_error(target.preset + " releases " + std::to_string(archives.size())
+                                 + " archives, not one");
+    }
+    return archives.front();
 }
 
 // The release file unpacked into the scratch folder: where the install tree's prefix lies in
-// it, with a slash at the end. Packages install under /usr, an archive holds one folder.
-inline std::string Unpacked(const Target& target, const ReleaseFile& file, const ScratchFolder& scratch)
+// it, with a slash at the end.
+inline std::string Unpacked(const ReleaseFile& file, const ScratchFolder& scratch)
 {
-    const ChildResult unpack = RunChild(UnpackCommand(file, scratch.path()));
+    const ChildResult unpack = RunChild(KindOf(file).unpackCommand(Released(file.name), scratch.path()));
     if (unpack.ending != "exit 0") {
         throw std::runtime_error("cannot unpack " + file.name + ": " + unpack.ending);
     }
-    const bool package = file.kind == "deb" || file.kind == "rpm";
-    return scratch.path() + "/" + (package ? "usr" : target.names.archive_folder) + "/";
+    return scratch.path() + "/" + file.prefix + "/";
 }
 
-// The archive's one folder, unpacked into the scratch folder, with a slash at the end.
+// The target's archive unpacked into the scratch folder: its one folder, with a slash at the end.
 inline std::string UnpackedArchive(const Target& target, const ScratchFolder& scratch)
 {
-    return Unpacked(target, FileNamed(target, target.names.archive), scratch);
+    return Unpacked(ArchiveOf(target), scratch);
+}
+
+// A release file of a target, as a case of a table.
+struct TargetFile : NamedCase<TargetFile> {
+    Target target;
+    ReleaseFile file;
+};
+
+// Every release file of every target, in the order of the targets and their kinds.
+inline std::vector<TargetFile> AllTargetFiles()
+{
+    std::vector<TargetFile> files;
+    for (const Target& target : AllTargets()) {
+        for (const ReleaseFile& file : target.names.files) {
+            std::string kind = file.kind;
+            std::replace(kind.begin(), kind.end(), '.', '_');
+            files.push_back({{CaseName(target) + "_" + kind}, target, file});
+        }
+    }
+    return files;
+}
+
+// The release files of the table that are wanted, in table order.
+template <typename Wanted>
+std::vector<TargetFile> TargetFilesWhere(Wanted wanted)
+{
+    return RowsWhere(AllTargetFiles(), wanted);
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -52,63 +53,128 @@ TEST_P(InstallTree, HoldsExactlyTheProgramAndItsDocuments)
     EXPECT_EQ(SortedLines(FilesUnder(prefix.path())), SortedLines(InstallFiles(target)));
 }
 
-TEST_P(InstallTree, IsWhatTheReleaseArchiveHolds)
-{
-    const Target& target = GetParam();
-    const std::string archive = Released(target.names.archive);
-    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
-    // A Linux archive also carries the notice and licence texts of what its program embeds:
-    // its users may have no /usr/share/common-licenses.
-    std::vector<std::string> files = InstallFiles(target);
-    if (IsLinux(target)) {
-        for (const std::string& notice : NoticeFiles(target)) {
-            files.push_back("share/doc/" + target.names.package + "/" + notice);
-        }
-    }
-    EXPECT_EQ(SortedLines(ArchiveMembers(archive)), SortedLines(files, target.names.archive_folder + "/"));
-}
-
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InstallTree);
 INSTANTIATE_TEST_SUITE_P(AllTargets, InstallTree, testing::ValuesIn(AllTargets()),
                          CaseNames());
 
-std::string ControlField(const std::string& deb, const std::string& field)
+// Each release file, as it lists itself, holds the install tree under its prefix.
+class ReleaseFileListing : public testing::TestWithParam<TargetFile> {};
+
+TEST_P(ReleaseFileListing, IsTheInstallTree)
 {
-    return RunChild({"dpkg-deb", "--field", deb, field}).stdoutBytes;
+    const Target& target = GetParam().target;
+    const ReleaseFile& file = GetParam().file;
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    std::vector<std::string> files = InstallFiles(target);
+    if (KindOf(file).noticesBesideDocuments) {
+        for (const std::string& notice : NoticeFiles(target)) {
+            files.push_back("share/doc/" + target.names.package + "/" + notice);
+        }
+    }
+    EXPECT_EQ(SortedLines(KindOf(file).files(Released(file.name))), SortedLines(files, file.prefix + "/"));
 }
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReleaseFileListing);
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, ReleaseFileListing, testing::ValuesIn(AllTargetFiles()), CaseNames());
+
+// What a package says of itself, one row a field: for each kind of package that has the
+// field, its name there and what it must say.
+struct PackageFieldValue {
+    std::string name;
+    std::string (*expected)(const Target&);
+};
+
+struct PackageField : NamedCase<PackageField> {
+    std::map<std::string, PackageFieldValue> byKind;
+};
+
+// Provided at its version, so that it also meets a dependency on some version of sigprobe.
+std::string ProvidedAs(const Target& target)
+{
+    return StandsInFor(target) + (target.isStatic ? " (= " SIGPROBE_VERSION ")" : "");
+}
+
+std::string Sigprobe(const Target&)
+{
+    return "sigprobe";
+}
+
+std::string Version(const Target&)
+{
+    return SIGPROBE_VERSION;
+}
+
+std::string Maintainer(const Target& target)
+{
+    return target.names.maintainer;
+}
+
+std::string Homepage(const Target& target)
+{
+    return target.names.homepage;
+}
+
+const std::vector<PackageField> PackageFields = {
+    {{"package"}, {{"deb", {"Package", [](const Target& t) { return t.names.package; }}}, {"rpm", {"NAME", Sigprobe}}}},
+    {{"source"}, {{"deb", {"Source", Sigprobe}}}},
+    {{"version"}, {{"deb", {"Version", Version}}, {"rpm", {"VERSION", Version}}}},
+    {{"packaging revision"}, {{"rpm", {"RELEASE", [](const Target& t) { return t.names.rpmRelease; }}}}},
+    {{"architecture"},
+     {{"deb", {"Architecture", [](const Target& t) { return t.names.deb_arch; }}},
+      {"rpm", {"ARCH", [](const Target& t) { return t.names.rpm_arch; }}}}},
+    {{"licence"}, {{"rpm", {"LICENSE", [](const Target&) { return std::string("MIT"); }}}}},
+    {{"homepage"}, {{"deb", {"Homepage", Homepage}}, {"rpm", {"URL", Homepage}}}},
+    {{"maintainer"}, {{"deb", {"Maintainer", Maintainer}}, {"rpm", {"PACKAGER", Maintainer}}}},
+    {{"summary"},
+     {{"rpm",
+       {"SUMMARY",
+        [](const Target&) { return std::string("Reports the x86 extended processor signature and whether it is 0x00060F81"); }}}}},
+    {{"dependencies"}, {{"deb", {"Depends", Depends}}}},
+    {{"provides"}, {{"deb", {"Provides", ProvidedAs}}}},
+    {{"conflicts"}, {{"deb", {"Conflicts", StandsInFor}}}},
+    {{"replaces"}, {{"deb", {"Replaces", StandsInFor}}}},
+};
+
+class ReleasePackage : public testing::TestWithParam<TargetFile> {};
+
+TEST_P(ReleasePackage, DescribesItself)
+{
+    const Target& target = GetParam().target;
+    const ReleaseFile& file = GetParam().file;
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    for (const PackageField& field : PackageFields) {
+        const auto value = field.byKind.find(file.kind);
+        if (value != field.byKind.end()) {
+            EXPECT_EQ(KindOf(file).field(Released(file.name), value->second.name), value->second.expected(target) + "\n")
+                << field.name << " (" << value->second.name << ")";
+        }
+    }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReleasePackage);
+// The release files that are packages: their kind has fields.
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, ReleasePackage,
+                         testing::ValuesIn(TargetFilesWhere([](const TargetFile& f) { return KindOf(f.file).field != nullptr; })),
+                         CaseNames());
 
 class DebianPackage : public testing::TestWithParam<Target> {};
 
-TEST_P(DebianPackage, DescribesItselfAndHoldsTheInstallTree)
+TEST_P(DebianPackage, CarriesTheChangelog)
 {
-    const Target& target = GetParam();
-    const std::string deb = Released(target.names.deb);
-    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
-
-    EXPECT_EQ(ControlField(deb, "Package"), target.names.package + "\n");
-    EXPECT_EQ(ControlField(deb, "Source"), "sigprobe\n");
-    EXPECT_EQ(ControlField(deb, "Version"), SIGPROBE_VERSION "\n");
-    EXPECT_EQ(ControlField(deb, "Architecture"), target.names.deb_arch + "\n");
-    EXPECT_EQ(ControlField(deb, "Maintainer"), "The sigprobe developers <sigprobe@example.invalid>\n");
-    EXPECT_EQ(ControlField(deb, "Depends"), Depends(target) + "\n");
-    // Provided at its version, so that it also meets a dependency on some version of sigprobe.
-    EXPECT_EQ(ControlField(deb, "Provides"), StandsInFor(target) + (target.isStatic ? " (= " SIGPROBE_VERSION ")\n" : "\n"));
-    for (const char* field : {"Conflicts", "Replaces"}) {
-        EXPECT_EQ(ControlField(deb, field), StandsInFor(target) + "\n") << field;
-    }
+    const ReleaseFile deb = FileOf(GetParam(), "deb");
+    ASSERT_EQ(ReleaseProblem(deb.name), "");
     const ScratchFolder unpacked;
-    const std::string prefix = Unpacked(target, FileNamed(target, target.names.deb), unpacked);
-    EXPECT_EQ(SortedLines(FilesUnder(unpacked.path())), SortedLines(InstallFiles(target), "usr/"));
     const ChildResult changelog
-        = RunChild({"gzip", "-dc", prefix + "share/doc/" + target.names.package + "/changelog.gz"});
+        = RunChild({"gzip", "-dc", Unpacked(deb, unpacked) + "share/doc/" + GetParam().names.package + "/changelog.gz"});
     EXPECT_EQ(changelog.stdoutBytes, FileText(SIGPROBE_SOURCE_DIR "/doc/changelog"));
     EXPECT_EQ(changelog.ending, "exit 0");
 }
 
 TEST_P(DebianPackage, PassesLintian)
 {
-    const std::string deb = Released(GetParam().names.deb);
-    ASSERT_EQ(ReleaseProblem(GetParam().names.deb), "");
+    const ReleaseFile file = FileOf(GetParam(), "deb");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    const std::string deb = Released(file.name);
     // Errors, warnings, and the informational and pedantic tags too.
     const ChildResult lintian
         = RunChild({"lintian", "--info", "--pedantic", "--fail-on", "error,warning,info,pedantic", deb});
@@ -119,12 +185,12 @@ TEST_P(DebianPackage, PassesLintian)
 TEST_P(DebianPackage, JustifiesEachOverrideInPlainWords)
 {
     const Target& target = GetParam();
-    const std::string deb = Released(target.names.deb);
-    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
+    const ReleaseFile file = FileOf(target, "deb");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    const std::string deb = Released(file.name);
     // What the package's own override file says: each override with the comment lines above it.
     const ScratchFolder unpacked;
-    const std::string overridesFile
-        = Unpacked(target, FileNamed(target, target.names.deb), unpacked) + "share/lintian/overrides/" + target.names.package;
+    const std::string overridesFile = Unpacked(file, unpacked) + "share/lintian/overrides/" + target.names.package;
     std::vector<std::pair<std::string, std::string>> expected;
     std::string comment;
     for (const std::string& line : Exists(overridesFile) ? Lines(FileText(overridesFile)) : std::vector<std::string>{}) {
@@ -150,7 +216,7 @@ TEST_P(DebianPackage, JustifiesEachOverrideInPlainWords)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DebianPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DebianPackage,
-                         testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.deb.empty(); })),
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return FileOfKind(t, "deb").has_value(); })),
                          CaseNames());
 
 
@@ -167,14 +233,15 @@ std::string BuiltUsing(const std::vector<EmbeddedSource>& embedded)
 TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
 {
     const Target& target = GetParam();
-    const std::string deb = Released(target.names.deb);
-    ASSERT_EQ(ReleaseProblem(target.names.deb), "");
+    const ReleaseFile file = FileOf(target, "deb");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    const std::string deb = Released(file.name);
     const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
     EXPECT_EQ(ControlField(deb, "Built-Using"), BuiltUsing(expected) + "\n");
 
     // The copyright file: the project's own stanza, then one for each embedded source's libraries.
     const ScratchFolder unpacked;
-    const std::string copyright = FileText(Unpacked(target, FileNamed(target, target.names.deb), unpacked)
+    const std::string copyright = FileText(Unpacked(file, unpacked)
                                            + "share/doc/" + target.names.package + "/copyright");
     std::vector<std::string> filesLines;
     std::stringstream lines(copyright);
@@ -190,11 +257,6 @@ TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
     EXPECT_EQ(filesLines, expectedLines) << copyright;
 }
 
-std::string RpmQuery(const std::string& rpm, const std::string& format)
-{
-    return RunChild({"rpm", "-qp", "--queryformat", format, rpm}).stdoutBytes;
-}
-
 // doc/changelog as rpm's %changelog with the packaging's revision, by the build's own
 // converter run alone, or "failed: HOW".
 std::string RpmChangelog(const std::string& release, const ScratchFolder& scratch)
@@ -208,35 +270,24 @@ std::string RpmChangelog(const std::string& release, const ScratchFolder& scratc
 
 class RpmPackage : public testing::TestWithParam<Target> {};
 
-TEST_P(RpmPackage, DescribesItselfAndHoldsTheInstallTree)
+// The history is doc/changelog's, as the build's converter writes it for rpm with the
+// packaging's revision; rpm shows each entry with a blank line after it.
+TEST_P(RpmPackage, CarriesTheChangelog)
 {
-    const Target& target = GetParam();
-    const std::string rpm = Released(target.names.rpm);
-    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
-
-    // The packaging's own revision of the version.
-    const std::string release = "1";
-    EXPECT_EQ(RpmQuery(rpm, "%{NAME}|%{VERSION}|%{RELEASE}|%{ARCH}|%{LICENSE}|%{URL}|%{PACKAGER}\n"),
-              "sigprobe|" SIGPROBE_VERSION "|" + release + "|" + target.names.rpm_arch
-                  + "|MIT|https://example.invalid/sigprobe|The sigprobe developers <sigprobe@example.invalid>\n");
-    EXPECT_EQ(RpmQuery(rpm, "%{SUMMARY}\n"),
-              "Reports the x86 extended processor signature and whether it is 0x00060F81\n");
-    // Regular files only: the folders the package owns are listed too, with modes starting in d.
-    EXPECT_EQ(SortedLines(RpmRegularFiles(RpmQuery(rpm, "[%{FILEMODES:perms} %{FILENAMES}\n]"))),
-              SortedLines(InstallFiles(target), "/usr/"));
-    // The history is doc/changelog's, as the build's converter writes it for rpm; rpm shows
-    // each entry with a blank line after it.
+    const ReleaseFile file = FileOf(GetParam(), "rpm");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
     const ScratchFolder converted;
-    const ChildResult changelog = RunChild({"rpm", "-qp", "--changelog", rpm});
-    EXPECT_EQ(changelog.stdoutBytes, RpmChangelog(release, converted) + "\n");
+    const ChildResult changelog = RunChild({"rpm", "-qp", "--changelog", Released(file.name)});
+    EXPECT_EQ(changelog.stdoutBytes, RpmChangelog(GetParam().names.rpmRelease, converted) + "\n");
     EXPECT_EQ(changelog.ending, "exit 0");
 }
 
 TEST_P(RpmPackage, KeepsItsLicenceWhereDocumentationIsLeftOut)
 {
     const Target& target = GetParam();
-    const std::string rpm = Released(target.names.rpm);
-    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
+    const ReleaseFile file = FileOf(target, "rpm");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    const std::string rpm = Released(file.name);
     // rpm --excludedocs and dnf's tsflags=nodocs leave out %doc files but never %license ones.
     EXPECT_EQ(RpmLicenceFiles(RpmQuery(rpm, "[%{FILEFLAGS:fflags} %{FILENAMES}\n]")),
               std::vector<std::string>{"/usr/share/doc/" + target.names.package + "/copyright"});
@@ -245,8 +296,9 @@ TEST_P(RpmPackage, KeepsItsLicenceWhereDocumentationIsLeftOut)
 TEST_P(RpmPackage, ProvidesItsNameAtItsVersion)
 {
     const Target& target = GetParam();
-    const std::string rpm = Released(target.names.rpm);
-    ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
+    const ReleaseFile file = FileOf(target, "rpm");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    const std::string rpm = Released(file.name);
     const std::string version = SIGPROBE_VERSION "-" + RpmQuery(rpm, "%{RELEASE}");
     const ChildResult provides = RunChild({"rpm", "-qp", "--provides", rpm});
     EXPECT_EQ(provides.stdoutBytes, target.names.package + " = " + version + "\n" + target.names.package + "("
@@ -256,9 +308,10 @@ TEST_P(RpmPackage, ProvidesItsNameAtItsVersion)
 
 TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
 {
-    const std::string rpm = Released(GetParam().names.rpm);
-    ASSERT_EQ(ReleaseProblem(GetParam().names.rpm), "");
+    const ReleaseFile file = FileOf(GetParam(), "rpm");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
     ASSERT_EQ(SigningProblem(), "");
+    const std::string rpm = Released(file.name);
     const Keyring keyring;
     // Without the key rpm cannot vouch for the signature; with it, it does.
     const ChildResult unknown = RunChild(keyring.WithRpmDatabase({"rpm", "-K", rpm}));
@@ -272,9 +325,10 @@ TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
 
 TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 {
-    const std::string rpm = Released(GetParam().names.rpm);
-    ASSERT_EQ(ReleaseProblem(GetParam().names.rpm), "");
+    const ReleaseFile file = FileOf(GetParam(), "rpm");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
     ASSERT_EQ(SigningProblem(), "");
+    const std::string rpm = Released(file.name);
     // rpmlint checks the signature with rpm's database: one that holds the release key.
     const Keyring keyring;
     ASSERT_EQ(RunChild(keyring.WithRpmDatabase({"rpm", "--import", SigningKey()})).ending, "exit 0");
@@ -286,33 +340,12 @@ TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RpmPackage);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, RpmPackage,
-                         testing::ValuesIn(TargetsWhere([](const Target& t) { return !t.names.rpm.empty(); })),
+                         testing::ValuesIn(TargetsWhere([](const Target& t) { return FileOfKind(t, "rpm").has_value(); })),
                          CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // Each file a target releases, unpacked as people unpack it: its program is there as the
 // install tree has it, executable, and runs.
-
-struct TargetFile : NamedCase<TargetFile> {
-    Target target;
-    ReleaseFile file;
-};
-
-// Every release file of every target; a zip only where this driver runs Windows programs.
-std::vector<TargetFile> TargetFiles()
-{
-    std::vector<TargetFile> files;
-    for (const Target& target : AllTargets()) {
-        for (const ReleaseFile& file : target.names.files) {
-            if (!RunsUnderWine(target) || SIGPROBE_RUNS_WINE) {
-                std::string kind = file.kind;
-                std::replace(kind.begin(), kind.end(), '.', '_');
-                files.push_back({{CaseName(target) + "_" + kind}, target, file});
-            }
-        }
-    }
-    return files;
-}
 
 // A file's permissions as ls shows them, e.g. "rw-r--r--".
 std::string Mode(const std::string& path)
@@ -339,7 +372,9 @@ TEST_P(UnpackedProgram, RunsOnce)
     ASSERT_EQ(ReleaseProblem(file.name), "");
     ASSERT_EQ(RuntimeProblem(target), "");
     const ScratchFolder unpacked;
-    const std::string program = Unpacked(target, file, unpacked) + InstalledProgram(target);
+    Unpacked(file, unpacked);
+    const std::string program = unpacked.path() + "/" + file.programFolder + "/"
+                                + std::filesystem::path(Program(target)).filename().string();
     ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(program))) << program;
     if (IsLinux(target)) {
         // Everybody runs it, nobody but its owner changes it.
@@ -351,7 +386,11 @@ TEST_P(UnpackedProgram, RunsOnce)
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnpackedProgram);
-INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFiles()), CaseNames());
+// A zip only where this driver runs Windows programs.
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFilesWhere([](const TargetFile& f) {
+                             return !RunsUnderWine(f.target) || SIGPROBE_RUNS_WINE;
+                         })),
+                         CaseNames());
 
 // The last paragraph of a package's long description: dpkg-deb's Description field (its
 // synopsis first, then lines that start with a space, " ." for an empty one), or rpm's
@@ -379,15 +418,13 @@ TEST(Packages, SayWhichBuildTheyAreAndWhenToTakeTheOther)
     std::map<bool, std::set<std::string>> paragraphsByBuild;
     for (const Target& target : TargetsWhere(IsLinux)) {
         std::vector<std::pair<std::string, std::string>> descriptions;
-        if (!target.names.deb.empty()) {
-            ASSERT_EQ(ReleaseProblem(target.names.deb), "");
-            descriptions.emplace_back(target.names.deb,
-                                      LastParagraph(ControlField(Released(target.names.deb), "Description"), true));
+        if (const std::optional<ReleaseFile> deb = FileOfKind(target, "deb")) {
+            ASSERT_EQ(ReleaseProblem(deb->name), "");
+            descriptions.emplace_back(deb->name, LastParagraph(ControlField(Released(deb->name), "Description"), true));
         }
-        if (!target.names.rpm.empty()) {
-            ASSERT_EQ(ReleaseProblem(target.names.rpm), "");
-            descriptions.emplace_back(target.names.rpm,
-                                      LastParagraph(RpmQuery(Released(target.names.rpm), "%{DESCRIPTION}\n"), false));
+        if (const std::optional<ReleaseFile> rpm = FileOfKind(target, "rpm")) {
+            ASSERT_EQ(ReleaseProblem(rpm->name), "");
+            descriptions.emplace_back(rpm->name, LastParagraph(RpmQuery(Released(rpm->name), "%{DESCRIPTION}\n"), false));
         }
         const std::string opening = std::string("This is the ") + (target.isStatic ? "static" : "dynamic") + " build: ";
         // The other build, by its package's name.

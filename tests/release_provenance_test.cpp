@@ -156,7 +156,8 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
     if (!host) {
         GTEST_SKIP() << "the host's build is not among the targets this driver checks";
     }
-    const std::vector<std::string> files = {host->names.archive, host->names.deb};
+    const std::string archive = ArchiveOf(*host).name;
+    const std::vector<std::string> files = {archive, FileOf(*host, "deb").name};
     // The README names the checksums file; the release must ship it under that name.
     ASSERT_EQ(ReleaseProblem("SHA256SUMS"), "");
     const ScratchFolder downloads;
@@ -167,7 +168,7 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
         if (checkCase.copyFiles) {
             ASSERT_EQ(ReleaseProblem(file), "");
             std::filesystem::copy_file(Released(file), downloads.path() + "/" + file);
-            const bool changed = checkCase.changeOne && file == host->names.archive;
+            const bool changed = checkCase.changeOne && file == archive;
             if (changed) {
                 std::ofstream(downloads.path() + "/" + file, std::ios::binary | std::ios::app) << "x";
             }
@@ -198,7 +199,7 @@ class EmbeddedLibraries : public testing::TestWithParam<Target> {};
 TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
 {
     const Target& target = GetParam();
-    ASSERT_EQ(ReleaseProblem(target.names.archive), "");
+    ASSERT_EQ(ReleaseProblem(ArchiveOf(target).name), "");
     const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
     const ScratchFolder unpacked;
     const std::string folder = UnpackedArchive(target, unpacked);
@@ -247,13 +248,6 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
 
     // For each release file, the Debian source packages it contains, with their versions, as
     // the document says and as each program's link map shows.
-    const ChildResult contained = RunChild(
-        {"jq", "-r",
-         "(.packages | map({(.SPDXID): .}) | add) as $by | .relationships[] | select(.relationshipType == "
-         "\"CONTAINS\" and .relatedSpdxElement != \"SPDXRef-sigprobe\") | [$by[.spdxElementId].packageFileName, "
-         "$by[.relatedSpdxElement].name, $by[.relatedSpdxElement].versionInfo] | @tsv",
-         sbom});
-    ASSERT_EQ(contained.ending, "exit 0");
     std::vector<std::string> expected;
     for (const Target& target : AllTargets()) {
         for (const EmbeddedSource& source : EmbeddedByRelease(target)) {
@@ -262,14 +256,8 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
             }
         }
     }
-    std::stringstream rows(contained.stdoutBytes);
-    std::vector<std::string> actual;
-    for (std::string row; std::getline(rows, row);) {
-        actual.push_back(row);
-    }
     std::sort(expected.begin(), expected.end());
-    std::sort(actual.begin(), actual.end());
-    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(SbomRelationships(sbom, "CONTAINS", {"name", "versionInfo"}, "SPDXRef-sigprobe"), expected);
 }
 
 
@@ -338,27 +326,15 @@ TEST(SourceArchive, HoldsTheTrackedFilesUnderOneFolderWithFixedOwnersModesTimesA
 TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
 {
     ASSERT_EQ(ReleaseProblem(SbomName()), "");
-    const ChildResult generated = RunChild(
-        {"jq", "-r",
-         "(.packages | map({(.SPDXID): .}) | add) as $by | .relationships[] | select(.relationshipType == "
-         "\"GENERATED_FROM\") | [$by[.spdxElementId].packageFileName, $by[.relatedSpdxElement].packageFileName, "
-         "$by[.relatedSpdxElement].primaryPackagePurpose] | @tsv",
-         Released(SbomName())});
-    ASSERT_EQ(generated.ending, "exit 0");
     std::vector<std::string> expected;
     for (const Target& target : AllTargets()) {
         for (const ReleaseFile& file : target.names.files) {
             expected.push_back(file.name + "\t" + SourceArchiveName() + "\tSOURCE");
         }
     }
-    std::vector<std::string> actual;
-    std::stringstream rows(generated.stdoutBytes);
-    for (std::string row; std::getline(rows, row);) {
-        actual.push_back(row);
-    }
     std::sort(expected.begin(), expected.end());
-    std::sort(actual.begin(), actual.end());
-    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(SbomRelationships(Released(SbomName()), "GENERATED_FROM", {"packageFileName", "primaryPackagePurpose"}),
+              expected);
 }
 
 

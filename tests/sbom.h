@@ -5,6 +5,7 @@
 
 // The release's bill of materials, checked against the folder it describes.
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -72,6 +73,31 @@ inline std::vector<std::string> SbomProblems(const std::string& sbom, const std:
         }
     }
     return problems;
+}
+
+// The relationships of that type in an SPDX document, in C order, one row each: the file name
+// of the element they start from, then the given fields of the element they lead to, separated
+// by tabs; those that lead to the element LEFT_OUT are left out. One row "unreadable: HOW"
+// where jq cannot read the document.
+inline std::vector<std::string> SbomRelationships(const std::string& sbom, const std::string& type,
+                                                  const std::vector<std::string>& relatedFields,
+                                                  const std::string& leftOut = "")
+{
+    std::string fields;
+    for (const std::string& field : relatedFields) {
+        fields += ", $by[.relatedSpdxElement]." + field;
+    }
+    const ChildResult related = RunChild(
+        {"jq", "-r", "--arg", "type", type, "--arg", "left_out", leftOut,
+         "(.packages | map({(.SPDXID): .}) | add) as $by | .relationships[] | select(.relationshipType == $type "
+         "and .relatedSpdxElement != $left_out) | [$by[.spdxElementId].packageFileName" + fields + "] | @tsv",
+         sbom});
+    if (related.ending != "exit 0") {
+        return {"unreadable: jq " + related.ending};
+    }
+    std::vector<std::string> rows = Lines(related.stdoutBytes);
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 #endif

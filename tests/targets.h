@@ -17,24 +17,29 @@
 #include <nlohmann/json.hpp>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
 
-// One file of the release and its kind: "deb", "rpm", "tar.gz" or "zip".
+// One file of the release as the build names it: its kind ("deb", "rpm", "tar.gz" or "zip",
+// one row of the build's table of kinds), its name, and, in the folder it unpacks into, the
+// folder that the install tree's prefix becomes and the one the program sits in.
 struct ReleaseFile {
     std::string kind;
     std::string name;
+    std::string prefix;
+    std::string programFolder;
 };
 
 // What a target releases, as its build names it.
 struct ReleaseNames {
     std::vector<ReleaseFile> files; // in the order the release kinds are listed
     std::string package;
-    std::string archive;
     std::string archive_folder;
-    std::string deb;      // empty where there is none
     std::string deb_arch;
-    std::string rpm;      // empty where there is none
     std::string rpm_arch;
+    std::string rpmRelease;  // the packaging's own revision of the version
+    std::string maintainer;  // name and mail address
+    std::string homepage;
 };
 
 struct Target {
@@ -99,16 +104,28 @@ inline Target DescribedTarget(const std::string& preset)
         names.archive_folder = description.at("archive_folder").get<std::string>();
         names.deb_arch = description.at("deb_arch").get<std::string>();
         names.rpm_arch = description.at("rpm_arch").get<std::string>();
+        names.rpmRelease = description.at("rpm_release").get<std::string>();
+        names.maintainer = description.at("contact").get<std::string>();
+        names.homepage = description.at("homepage").get<std::string>();
         for (const nlohmann::json& file : description.at("files")) {
-            names.files.push_back({file.at("kind").get<std::string>(), file.at("name").get<std::string>()});
-            const std::string& kind = names.files.back().kind;
-            const std::string& name = names.files.back().name;
-            (kind == "deb" ? names.deb : kind == "rpm" ? names.rpm : names.archive) = name;
+            names.files.push_back({file.at("kind").get<std::string>(), file.at("name").get<std::string>(),
+                                   file.at("prefix").get<std::string>(), file.at("program_folder").get<std::string>()});
         }
         return target;
     } catch (const std::exception& error) {
         throw std::runtime_error("the description of " + preset + ": " + error.what());
     }
+}
+
+// The target's release file of that kind, if it makes one.
+inline std::optional<ReleaseFile> FileOfKind(const Target& target, const std::string& kind)
+{
+    for (const ReleaseFile& file : target.names.files) {
+        if (file.kind == kind) {
+            return file;
+        }
+    }
+    return std::nullopt;
 }
 
 // Failure messages name the target instead of dumping its fields.
@@ -178,13 +195,7 @@ inline std::string LineEnd(const Target& target)
 template <typename Wanted>
 std::vector<Target> TargetsWhere(Wanted wanted)
 {
-    std::vector<Target> chosen;
-    for (const Target& target : AllTargets()) {
-        if (wanted(target)) {
-            chosen.push_back(target);
-        }
-    }
-    return chosen;
+    return RowsWhere(AllTargets(), wanted);
 }
 
 // The first target of the table that is wanted, if any.
