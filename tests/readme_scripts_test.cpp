@@ -267,6 +267,10 @@ class ReadmeAnsibleTasks : public testing::TestWithParam<AnsibleCase> {};
 TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
 {
     const AnsibleCase& ansibleCase = GetParam();
+    // Without it every case would fail on its output, far from the cause.
+    const char* inherited = std::getenv("PATH");
+    ASSERT_NE(FoundOnPath(inherited != nullptr ? inherited : "", "ansible-playbook"), "")
+        << "ansible-playbook is not installed (Debian's package ansible-core; the test command installs it)";
     const std::optional<Target> host = HostBuild();
     if (!host) {
         GTEST_SKIP() << NoHostBuild;
