@@ -385,12 +385,26 @@ TEST_P(UnpackedProgram, RunsOnce)
     EXPECT_EQ(run.ending, "exit 1");
 }
 
+// The release files whose programs this driver runs: a zip only where it runs Windows
+// programs, then with the first Windows version, and named for it as every Windows run is.
+std::vector<TargetFile> RunnableFiles()
+{
+    std::vector<TargetFile> runs;
+    for (TargetFile file : AllTargetFiles()) {
+        if (RunsUnderWine(file.target)) {
+            if (!SIGPROBE_RUNS_WINE) {
+                continue;
+            }
+            file.name.insert(CaseName(file.target).size(), "_" + WindowsVersions().front());
+            file.target.windowsVersion = WindowsVersions().front();
+        }
+        runs.push_back(file);
+    }
+    return runs;
+}
+
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnpackedProgram);
-// A zip only where this driver runs Windows programs.
-INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(TargetFilesWhere([](const TargetFile& f) {
-                             return !RunsUnderWine(f.target) || SIGPROBE_RUNS_WINE;
-                         })),
-                         CaseNames());
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(RunnableFiles()), CaseNames());
 
 // The last paragraph of a package's long description: dpkg-deb's Description field (its
 // synopsis first, then lines that start with a space, " ." for an empty one), or rpm's

@@ -11,8 +11,11 @@
 #   FOLDER/prefix-VERSION  a Wine prefix that plays that Windows version (winecfg's names:
 #                          winxp, win10, ...), made on an emulated processor.
 #
-# Nothing is installed on this machine: apt runs inside the root, in a mount namespace of
-# its own, so that the root's /proc goes away with it. Making the root takes root.
+# Nothing is installed on this machine, and no root is needed. Run by an ordinary user,
+# mmdebstrap makes the root in a user namespace of its own, where the user's subordinate ids
+# (/etc/subuid, /etc/subgid) stand for the root's users; run by root, it makes it directly.
+# Either way the root comes as a tarball, unpacked as this process's own files, so that the
+# runs, in a namespace where this process alone is root, may use all of it.
 set -euo pipefail
 here=$(dirname "$0")
 folder=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -20,29 +23,31 @@ shift
 release=trixie
 
 if [[ ! -x $folder/root/usr/lib/wine/wine ]]; then
-    [[ $(id -u) -eq 0 ]] || { echo "windows_runtime: making the Debian root of the Windows runtime takes root"; exit 2; }
-    command -v debootstrap >/dev/null || { echo "windows_runtime: debootstrap is missing (the test command installs it)"; exit 2; }
+    command -v mmdebstrap >/dev/null || { echo "windows_runtime: mmdebstrap is missing (the test command installs it)"; exit 2; }
+    mode=root
+    if [[ $(id -u) -ne 0 ]]; then
+        mode=unshare
+        user=$(id -un)
+        for ids in /etc/subuid /etc/subgid; do
+            grep -q "^$user:" "$ids" \
+                || { echo "windows_runtime: $ids gives $user no subordinate ids, which mmdebstrap needs to make the root" \
+                    "without root (root adds them: usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $user)"; exit 2; }
+        done
+    fi
     mirror=$(bash "$here/debian_mirror.sh")
     part=$folder/root.part
     rm -rf "$part"
-    debootstrap --variant=minbase "$release" "$part" "$mirror" >"$folder/debootstrap.log" 2>&1 \
-        || { tail -n 5 "$folder/debootstrap.log"; echo "windows_runtime: debootstrap of Debian $release failed"; exit 1; }
-    # Of qemu-user's emulators only the one for i386; no documentation.
-    cat >"$part/etc/dpkg/dpkg.cfg.d/windows-runtime" <<'EXCLUDES'
-path-exclude=/usr/bin/qemu-*
-path-include=/usr/bin/qemu-i386
-path-exclude=/usr/share/doc/*
-path-exclude=/usr/share/man/*
-path-exclude=/usr/share/locale/*
-EXCLUDES
-    cp /etc/resolv.conf "$part/etc/resolv.conf"
-    # shellcheck disable=SC2016 # expanded by the shell inside the namespace
-    unshare --mount --propagation private --pid --fork --kill-child -- sh -c '
-        mount -t proc proc "$1/proc" && exec chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-            DEBIAN_FRONTEND=noninteractive sh -c "dpkg --add-architecture i386 && apt-get update -q \
-                && apt-get install -y -q --no-install-recommends wine wine32:i386 qemu-user \
-                && apt-get clean && rm -rf /var/lib/apt/lists/*"' sh "$part" >"$folder/install.log" 2>&1 \
-        || { tail -n 5 "$folder/install.log"; echo "windows_runtime: installing Wine and qemu in the root failed"; exit 1; }
+    mkdir "$part"
+    # Wine's 32-bit half and of qemu-user's emulators only the one for i386; no documentation.
+    # The devices come from this machine when the root is used.
+    mmdebstrap --mode="$mode" --variant=apt --architectures=amd64,i386 --include=wine,wine32:i386,qemu-user \
+        --aptopt='APT::Install-Recommends "false"' \
+        --dpkgopt='path-exclude=/usr/bin/qemu-*' --dpkgopt='path-include=/usr/bin/qemu-i386' \
+        --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*' \
+        --dpkgopt='path-exclude=/usr/share/locale/*' \
+        "$release" - "$mirror" 2>"$folder/mmdebstrap.log" \
+        | tar -x --no-same-owner --exclude='./dev/*' -C "$part" \
+        || { tail -n 5 "$folder/mmdebstrap.log"; echo "windows_runtime: mmdebstrap of Debian $release with Wine and qemu failed"; exit 1; }
     mv "$part" "$folder/root"
 fi
 echo "root: Debian $(cat "$folder/root/etc/debian_version"), $(dpkg-query --admindir="$folder/root/var/lib/dpkg" -W -f '${Package} ${Version}, ' wine32:i386 qemu-user | sed 's/, $//')"
