@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# Releases the committed sources twice and holds every release file to the same bytes: first
-# from a clone, signed with a throwaway key, then from the source archive of that release,
-# unpacked into a folder with no git repository around it, unsigned. The first release takes
-# its date from the last commit, the second from the source archive: the files must carry that
-# date and no other. The clone's build/PRESET trees are configured and built with other flags
-# and options first, it holds leftovers of an earlier release, and its environment asks for
-# other flags: none of that may reach its release.
+# Releases the project twice and holds every release file to the same bytes: first from a
+# copy of its files (tools/setup.sh's copy_project), signed with a throwaway key, then from the
+# source archive of that release, unpacked into a folder with no git repository around it,
+# unsigned, by another user with umask 077. The first release takes its date from the
+# project's release time, the second from the source archive: the files must carry that date
+# and no other, and no archive may name an owner but root. The copy's build/PRESET trees are
+# configured and built with other flags and options first, it holds leftovers of an earlier
+# release, and its environment asks for other flags: none of that may reach its release.
 #
+# The other user: run by root, the user nobody (uid 65534) through setpriv; run by anyone
+# else, root as a user namespace of its own shows it. Either way its files have other owners
+# and other modes than the first release's.
 # Signatures carry a time and a key, so signed files cannot repeat. Each signed rpm must be,
 # with its signature removed (rpmsign --delsign), the unsigned one byte for byte, and SHA256SUMS
 # and the bill of materials, which describe the files as shipped, must be the unsigned
@@ -26,32 +30,49 @@ install_missing "${signing_packages[@]}"
 work=$(mktemp -d)
 signing_home=$(mktemp -d)
 trap 'remove_throwaway_key "$signing_home"; rm -rf "$work"' EXIT
-commit_time=$(git -C "$source_dir" log -1 --format=%ct)
-commit_day=$(date -u -d "@$commit_time" +%F)
+# The other user passes through to its own folder in here.
+chmod 711 "$work"
+release_time=$(project_time)
+release_day=$(date -u -d "@$release_time" +%F)
 first=$work/a
+
+# as_other COMMAND... runs COMMAND as the other user, with umask 077.
+if [[ $(id -u) -eq 0 ]]; then
+    other_id=65534
+    as_other=(setpriv --reuid="$other_id" --regid="$other_id" --clear-groups)
+else
+    other_id=$(id -u)
+    as_other=(unshare --map-root-user)
+fi
+as_other() {
+    "${as_other[@]}" bash -c 'umask 077 && exec "$@"' bash "$@"
+}
 
 # A developer's trees, unoptimised and with debugging information, and leftovers of an
 # earlier release.
 taint() {
-    local clone=$1 preset
+    local tree=$1 preset
     for preset in $(target_presets); do
-        (cd "$clone" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -g" -DSIGPROBE_WARNINGS_AS_ERRORS=OFF \
-            && cmake --build --preset "$preset") >>"$clone.taint.log" 2>&1 || { tail -n 20 "$clone.taint.log"; exit 1; }
+        (cd "$tree" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -g" -DSIGPROBE_WARNINGS_AS_ERRORS=OFF \
+            && cmake --build --preset "$preset") >>"$tree.taint.log" 2>&1 || { tail -n 20 "$tree.taint.log"; exit 1; }
     done
-    mkdir -p "$clone/build/release" "$clone/dist"
-    echo "left over" | tee "$clone/build/release/stale" >"$clone/dist/stale"
+    mkdir -p "$tree/build/release" "$tree/dist"
+    echo "left over" | tee "$tree/build/release/stale" >"$tree/dist/stale"
 }
 
-# release TREE ENV... releases TREE with that environment and prints the release's last line.
+# release TREE COMMAND... releases TREE with COMMAND put before the release command (env with
+# settings, a change of user) and prints the release's last line.
 release() {
-    local tree=$1
+    local tree=$1 log
+    log=$work/$(basename "$1").log
     shift
-    if ! (cd "$tree" && env "$@" bash tools/release.sh >"$tree.log" 2>&1); then
-        tail -n 40 "$tree.log"
+    # shellcheck disable=SC2016 # expanded by the shell that releases
+    if ! "$@" bash -c 'cd "$1" && exec bash tools/release.sh' bash "$tree" >"$log" 2>&1; then
+        tail -n 40 "$log"
         echo "release in $tree failed"
         exit 1
     fi
-    tail -n 1 "$tree.log"
+    tail -n 1 "$log"
 }
 
 failed=0
@@ -60,10 +81,10 @@ fail() {
     failed=1
 }
 
-git clone -q "$source_dir" "$first"
+copy_project "$first" "$release_time"
 taint "$first"
 key=$(throwaway_key "$signing_home")
-said=$(release "$first" -u SOURCE_DATE_EPOCH CXXFLAGS="-O0 -g" LDFLAGS=-Wl,--build-id=none \
+said=$(release "$first" env -u SOURCE_DATE_EPOCH CXXFLAGS="-O0 -g" LDFLAGS=-Wl,--build-id=none \
     GNUPGHOME="$signing_home" SIGPROBE_SIGNING_KEY="$key")
 remove_throwaway_key "$signing_home"
 count=$(find "$first/dist" -type f | wc -l)
@@ -74,15 +95,27 @@ version=$(build_fact "$release_tree" .version)
 sbom=$(build_fact "$release_tree" .release.sbom)
 sums=$(build_fact "$release_tree" .release.sums)
 signature=$(build_fact "$release_tree" .release.signature)
-unpacked=$work/unpacked-from-the-source-archive
+# The other user's own folder, where it unpacks the source archive and releases it.
+others=$work/other
+mkdir -p "$others/home" "$others/tmp"
+cp "$first/dist/$(build_fact "$release_tree" .release.source)" "$others/sources.tar.gz"
+chown -R "$other_id" "$others"
+as_other test -w "$others" \
+    || { echo "FAIL: user $other_id cannot reach $others: the folders above it must let others pass"; exit 1; }
+unpacked=$others/unpacked-from-the-source-archive
 second=$unpacked/sigprobe-$version
-mkdir "$unpacked"
-tar -xzf "$first/dist/$(build_fact "$release_tree" .release.source)" -C "$unpacked"
-if git -C "$second" rev-parse --git-dir >/dev/null 2>&1; then
-    echo "FAIL: $second lies in a git repository; the release from it would not show that it needs none"
-    exit 1
-fi
-said=$(release "$second" -u SOURCE_DATE_EPOCH -u SIGPROBE_SIGNING_KEY)
+as_other mkdir "$unpacked"
+as_other tar -xzf "$others/sources.tar.gz" --no-same-permissions -C "$unpacked"
+[[ $(as_other id -u) != "$(id -u)" && $(stat -c %a "$second/README.md") == 600 ]] \
+    || { echo "FAIL: the source archive was not unpacked by another user with umask 077"; exit 1; }
+for tree in "$first" "$second"; do
+    if git -C "$tree" rev-parse --git-dir >/dev/null 2>&1; then
+        echo "FAIL: $tree lies in a git repository; the release from it would not show that it needs none"
+        exit 1
+    fi
+done
+said=$(release "$second" as_other env -u SOURCE_DATE_EPOCH -u SIGPROBE_SIGNING_KEY HOME="$others/home" \
+    TMPDIR="$others/tmp")
 count=$(find "$second/dist" -type f | wc -l)
 [[ $said == "release: $count files in $second/dist, unsigned: SIGPROBE_SIGNING_KEY is not set" ]] \
     || fail "the unsigned release ends with: $said"
@@ -150,15 +183,31 @@ for dist in "$first/dist" "$second/dist"; do
         || fail "$dist/$sums does not list exactly the release files"
 done
 
-# The date inside the files is the commit's, wherever a date shows.
+# No archive names an owner but root, whoever released it: the packages' and the archives'
+# file lists, owner by number and by name.
+for dist in "$first/dist" "$second/dist"; do
+    for file in "$dist"/*.tar.gz "$dist"/*.deb "$dist"/*.rpm; do
+        expected="0/0 root/root"
+        case $file in
+            *.deb) owners=$(dpkg-deb --fsys-tarfile "$file" | tar -tv --numeric-owner; dpkg-deb --fsys-tarfile "$file" | tar -tv) ;;
+            # rpm keeps the names only.
+            *.rpm) owners=$(rpm -qp --qf '[- %{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$file" 2>/dev/null) expected=root/root ;;
+            *) owners=$(tar -tvzf "$file" --numeric-owner; tar -tvzf "$file") ;;
+        esac
+        found=$(awk '{ print $2 }' <<<"$owners" | LC_ALL=C sort -u | paste -sd ' ')
+        [[ $found == "$expected" ]] || fail "$(basename "$file") in $dist names other owners than root: $found"
+    done
+done
+
+# The date inside the files is the project's release time, wherever a date shows.
 for deb in "$first"/dist/*.deb; do
     man_date=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/sigprobe.1.gz | gzip -dc | sed -n '1s/^\.TH SIGPROBE 1 "\([^"]*\)".*/\1/p')
-    [[ $man_date == "$commit_day" ]] || fail "$(basename "$deb"): man page dated '$man_date', not $commit_day"
+    [[ $man_date == "$release_day" ]] || fail "$(basename "$deb"): man page dated '$man_date', not $release_day"
     newest=$(dpkg-deb --fsys-tarfile "$deb" | tar -tvf - --full-time | awk '{ print $4 "T" $5 }' | sort | tail -n 1)
-    [[ $newest == "$(date -u -d "@$commit_time" +%FT%T)" ]] || fail "$(basename "$deb"): newest file time $newest is not the commit's"
+    [[ $newest == "$(date -u -d "@$release_time" +%FT%T)" ]] || fail "$(basename "$deb"): newest file time $newest is not the release time's"
 done
 for rpm in "$first"/dist/*.rpm; do
     build_time=$(rpm -qp --qf '%{BUILDTIME}' "$rpm" 2>/dev/null)
-    [[ $build_time == "$commit_time" ]] || fail "$(basename "$rpm"): build time $build_time, not $commit_time"
+    [[ $build_time == "$release_time" ]] || fail "$(basename "$rpm"): build time $build_time, not $release_time"
 done
 exit "$failed"

@@ -5,9 +5,10 @@
 # target (tools/release.sh: warnings as errors, every package in dist/), signed with a key
 # made for this run and removed again as soon as it has signed, builds the test
 # driver (which builds every target in build/PRESET), runs the static checks and then every
-# test: the program label first, then the release label, then the boots of real kernels.
-# Leaves the machine as it found it, but for the packages it installs and the build/ and
-# dist/ folders.
+# test: first those that need no network, without any, then those that download what they run
+# on (the boots of real kernels, the Windows runs). Leaves the machine as it found it, but for
+# the packages it installs and the build/ and dist/ folders. Run by anyone but root, it
+# installs nothing: it names what is missing and stops.
 #
 # SIGPROBE_WINE=auto|on|off decides whether the Windows build also runs, with Wine in the
 # tests' own Windows runtime (tests/windows_runtime.sh). auto (the default) runs it where
@@ -18,11 +19,17 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 source tests/throwaway_key.sh
 
+# Anyone but root is told here what is missing, before anything is built.
 install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev nlohmann-json3-dev qemu-user qemu-system-x86 \
-    clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl reuse shellcheck ansible-core debootstrap
+    clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl reuse shellcheck ansible-core mmdebstrap uidmap
 
+# Every tool's temporary files go to a folder of this run's own, removed at the end. Others
+# may pass through it: the reproducibility check releases as another user in it.
+TMPDIR=$(mktemp -d)
+export TMPDIR
+chmod 711 "$TMPDIR"
 signing_home=$(mktemp -d)
-trap 'remove_throwaway_key "$signing_home"' EXIT
+trap 'remove_throwaway_key "$signing_home"; rm -rf "$TMPDIR"' EXIT
 signing_key=$(throwaway_key "$signing_home")
 GNUPGHOME=$signing_home SIGPROBE_SIGNING_KEY=$signing_key bash tools/release.sh
 remove_throwaway_key "$signing_home"
@@ -53,12 +60,24 @@ else
     echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: SIGPROBE_WINE=$wine."
 fi
 
-reuse lint
+# REUSE and shellcheck read the project's files and nothing else lying around.
+copy_project "$TMPDIR/reuse/sigprobe" "$(project_time)"
+reuse --root "$TMPDIR/reuse/sigprobe" lint
 bash tests/shellcheck_scripts.sh
 clang-tidy -p "build/$host" --quiet src/*.cpp
 cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
     --std=c++17 --quiet src/
 
-ctest --preset "$host" --parallel "$(nproc)" --label-regex program
-ctest --preset "$host" --parallel "$(nproc)" --label-regex release
-ctest --preset "$host" --parallel "$(nproc)" --label-regex boot
+# What a packager runs in a build without network (doc/testing.md): every test that needs no
+# download, here where there is no network at all, so that a test that reaches out fails. Then
+# the tests that download: Debian's kernels and the Windows runtime's root, and what runs on them.
+offline=(ctest --preset "$host" --parallel "$(nproc)" --label-exclude network)
+if [[ $(id -u) -eq 0 ]]; then
+    unshare --net -- "${offline[@]}"
+elif unshare --map-current-user --net true 2>/dev/null; then
+    unshare --map-current-user --net -- "${offline[@]}"
+else
+    echo "NOTE: the tests without network run with the network there: this process cannot make a user namespace."
+    "${offline[@]}"
+fi
+ctest --preset "$host" --parallel "$(nproc)" --label-regex network

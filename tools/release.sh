@@ -22,17 +22,8 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 install_missing "${release_packages[@]}"
 
-# A tree unpacked inside some other repository is no checkout of its own.
-checkout=no
-[[ $(git rev-parse --show-toplevel 2>/dev/null) == "$(pwd -P)" ]] && checkout=yes
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    if [[ $checkout == yes ]]; then
-        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-    elif [[ -f SOURCE_DATE_EPOCH ]]; then
-        SOURCE_DATE_EPOCH=$(<SOURCE_DATE_EPOCH)
-    fi
-    [[ ${SOURCE_DATE_EPOCH:-} =~ ^[0-9]+$ ]] \
-        || { echo "release: neither a git checkout nor a source archive; set SOURCE_DATE_EPOCH to the release time" >&2; exit 2; }
+    SOURCE_DATE_EPOCH=$(project_time) || { echo "release: set SOURCE_DATE_EPOCH to the release time" >&2; exit 2; }
 fi
 export SOURCE_DATE_EPOCH
 
@@ -75,29 +66,18 @@ for preset in $(target_presets); do
     built+=("$trees/$preset")
 done
 
-# The source archive: in a checkout the files git tracks, elsewhere every file but what a
-# release makes, under one folder, with the release time, and with owners, modes and order
-# that do not depend on the machine, so that any copy of the sources gives the same bytes.
+# The source archive: the project's files and their list, under one folder, with the release
+# time, and with owners, modes and order that do not depend on the machine, so that any copy
+# of the sources gives the same bytes.
 version=$(build_fact "${built[0]}" .version)
 source_archive=$(build_fact "${built[0]}" .release.source)
 sums=$(build_fact "${built[0]}" .release.sums)
 signature=$(build_fact "${built[0]}" .release.signature)
 key_file=$PWD/$(build_fact "${built[0]}" .release.key)
-# A key left by an earlier signed release vouches for nothing made now.
+# A key left by an earlier signed release vouches for nothing made now. It is none of the
+# project's files, so the source archive never holds it.
 rm -f "$key_file"
-source_folder=$trees/source/sigprobe-$version
-mkdir -p "$source_folder"
-if [[ $checkout == yes ]]; then
-    git ls-files -z
-else
-    find . \( -path ./.git -o -path ./build -o -path ./dist -o -path "./${key_file##*/}" \) -prune -o -type f -printf '%P\0'
-fi | while IFS= read -r -d '' file; do
-    # A tracked file deleted from the work tree is not part of these sources.
-    if [[ -e $file ]]; then
-        cp --parents -- "$file" "$source_folder/"
-    fi
-done
-echo "$SOURCE_DATE_EPOCH" >"$source_folder/SOURCE_DATE_EPOCH"
+copy_project "$trees/source/sigprobe-$version" "$SOURCE_DATE_EPOCH"
 tar -C "$trees/source" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --mode=u=rwX,go=rX -cf - "sigprobe-$version" | gzip -9n >"$staged/$source_archive"
 

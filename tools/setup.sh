@@ -25,21 +25,99 @@ build_fact() {
     jq -er "$2" "$1/sigprobe-build.json" || { echo "no $2 in $1/sigprobe-build.json" >&2; return 1; }
 }
 
+# The project's own files, and its release time, come from one place, whatever asks: in a git
+# checkout git's, in a tree unpacked from the source archive the archive's own.
+# project_root prints the folder this file's project lies in.
+project_root() {
+    (cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+}
+
+# is_checkout says whether the project is a git checkout of its own; a tree unpacked inside
+# some other repository is not.
+is_checkout() {
+    local root
+    root=$(project_root)
+    [[ $(git -C "$root" rev-parse --show-toplevel 2>/dev/null) == "$root" ]]
+}
+
+# project_files prints the project's files, each path relative to its root and ended by a NUL:
+# in a git checkout those git tracks that the work tree still holds, in the unpacked source
+# archive those its list names. Build trees, releases and anything else lying around are
+# never the project's.
+project_files() {
+    local root file
+    root=$(project_root)
+    if is_checkout; then
+        git -C "$root" ls-files -z | while IFS= read -r -d '' file; do
+            if [[ -e $root/$file ]]; then
+                printf '%s\0' "$file"
+            fi
+        done
+    elif [[ -f $root/$source_list ]]; then
+        tr '\n' '\0' <"$root/$source_list"
+    else
+        echo "$root is neither a git checkout nor an unpacked source archive (no $source_list)" >&2
+        return 1
+    fi
+}
+
+# project_time prints the project's release time in seconds since the epoch: the last commit's
+# in a git checkout, the one the source archive carries in its file SOURCE_DATE_EPOCH.
+project_time() {
+    local root time=""
+    root=$(project_root)
+    if is_checkout; then
+        time=$(git -C "$root" log -1 --format=%ct)
+    elif [[ -f $root/SOURCE_DATE_EPOCH ]]; then
+        time=$(<"$root/SOURCE_DATE_EPOCH")
+    fi
+    [[ $time =~ ^[0-9]+$ ]] \
+        || { echo "$root is neither a git checkout nor an unpacked source archive: no release time" >&2; return 1; }
+    echo "$time"
+}
+
+# copy_project FOLDER TIME copies the project's files into the new folder FOLDER and makes it
+# what the source archive holds: the same files, SOURCE_DATE_EPOCH with TIME, and the list of
+# them all, so that a copy of a copy is the same again.
+copy_project() {
+    local folder time=$2 root listing
+    root=$(project_root)
+    mkdir -p "$1" && folder=$(cd "$1" && pwd)
+    listing=$(project_files | tr '\0' '\n'; exit "${PIPESTATUS[0]}") || return 1
+    [[ -n $listing ]] || { echo "copy_project: the project has no files" >&2; return 1; }
+    (cd "$root" && xargs -d '\n' cp --parents -t "$folder" --) <<<"$listing" || return 1
+    echo "$time" >"$folder/SOURCE_DATE_EPOCH"
+    printf '%s\n' "$listing" SOURCE_DATE_EPOCH "$source_list" | LC_ALL=C sort -u >"$folder/$source_list"
+}
+
 # install_missing PACKAGE... installs those of Debian's packages named that this machine
-# does not have yet, and nothing else.
+# does not have yet, and nothing else. Only root installs: anyone else is told, in one line,
+# what is missing and the command that installs it, and the caller stops before it builds
+# anything.
 install_missing() {
-    local as_root=() missing=() package
-    [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+    local missing=() package command
     for package in "$@"; do
         if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
             missing+=("$package")
         fi
     done
-    if ((${#missing[@]} > 0)); then
-        "${as_root[@]}" apt-get update
-        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    ((${#missing[@]} > 0)) || return 0
+    if [[ $(id -u) -ne 0 ]]; then
+        command="apt-get install --no-install-recommends ${missing[*]}"
+        if command -v sudo >/dev/null; then
+            command="with: sudo $command"
+        else
+            command="as root with: $command"
+        fi
+        echo "$(basename "$0"): missing packages: ${missing[*]}; install them $command" >&2
+        exit 3
     fi
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# The file in which the source archive lists its files, itself among them.
+source_list=SOURCE_FILES
 
 # What building and packaging every target needs. The lists are read by the scripts that
 # source this file, which shellcheck cannot see from here.
