@@ -277,30 +277,42 @@ std::string SourceFolder()
 }
 
 
-TEST(SourceArchive, HoldsTheTrackedFilesUnderOneFolderWithFixedOwnersModesTimesAndOrder)
+TEST(SourceArchive, HoldsTheProjectsFilesUnderOneFolderWithFixedOwnersModesTimesAndOrder)
 {
     ASSERT_EQ(ReleaseProblem(SourceArchiveName()), "");
     const std::string archive = Released(SourceArchiveName());
 
-    // What git tracks, as git has its modes, and the release time the archive carries.
-    const ChildResult tracked = RunChild({"git", "-C", SIGPROBE_SOURCE_DIR, "ls-files", "--stage"});
-    ASSERT_EQ(tracked.ending, "exit 0");
+    // The project's files as the project decides them (a git checkout's, or the source
+    // archive's own list), executable where they are here, the release time the archive
+    // carries, and the list of them all.
+    const ChildResult listed = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/project_files.sh"});
+    ASSERT_EQ(listed.ending, "exit 0");
+    std::set<std::string> files = {"SOURCE_DATE_EPOCH", "SOURCE_FILES"};
+    for (const std::string& file : Split(listed.stdoutBytes, '\0')) {
+        files.insert(file);
+    }
+    ASSERT_GT(files.size(), 2U);
     std::map<std::vector<std::string>, std::string> expected;
     const auto add = [&](const std::string& path, const std::string& mode) {
         expected[PathComponents(path)] = mode + " 0/0 " + path;
     };
     add(SourceFolder() + "/", "drwxr-xr-x");
-    add(SourceFolder() + "/SOURCE_DATE_EPOCH", "-rw-r--r--");
-    std::stringstream rows(tracked.stdoutBytes);
-    for (std::string row; std::getline(rows, row);) {
-        const std::string path = SourceFolder() + "/" + row.substr(row.find('\t') + 1);
-        ASSERT_TRUE(row.rfind("100644 ", 0) == 0 || row.rfind("100755 ", 0) == 0) << row;
-        add(path, row.rfind("100755 ", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--");
+    std::string list;
+    for (const std::string& file : files) {
+        list += file + "\n";
+        const std::string path = SourceFolder() + "/" + file;
+        const std::filesystem::path here = std::filesystem::path(SIGPROBE_SOURCE_DIR) / file;
+        const bool executable = std::filesystem::exists(here) &&
+            (std::filesystem::status(here).permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+        add(path, executable ? "-rwxr-xr-x" : "-rw-r--r--");
         for (std::size_t slash = path.find('/', SourceFolder().size() + 1); slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
             add(path.substr(0, slash + 1), "drwxr-xr-x");
         }
     }
+    const ChildResult carried = RunChild({"tar", "-xOzf", archive, SourceFolder() + "/SOURCE_FILES"});
+    ASSERT_EQ(carried.ending, "exit 0");
+    EXPECT_EQ(carried.stdoutBytes, list);
     std::vector<std::string> inOrder;
     for (const auto& [components, entry] : expected) {
         inOrder.push_back(entry);

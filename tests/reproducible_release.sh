@@ -68,8 +68,9 @@ release() {
     shift
     # shellcheck disable=SC2016 # expanded by the shell that releases
     if ! "$@" bash -c 'cd "$1" && exec bash tools/release.sh' bash "$tree" >"$log" 2>&1; then
-        tail -n 40 "$log"
-        echo "release in $tree failed"
+        # On standard error: standard output is the caller's.
+        tail -n 40 "$log" >&2
+        echo "release in $tree failed" >&2
         exit 1
     fi
     tail -n 1 "$log"

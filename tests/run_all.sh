@@ -71,13 +71,16 @@ cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inl
 # What a packager runs in a build without network (doc/testing.md): every test that needs no
 # download, here where there is no network at all, so that a test that reaches out fails. Then
 # the tests that download: Debian's kernels and the Windows runtime's root, and what runs on them.
+# Both run, whatever the first gives, so that neither hides the other.
 offline=(ctest --preset "$host" --parallel "$(nproc)" --label-exclude network)
+failed=0
 if [[ $(id -u) -eq 0 ]]; then
-    unshare --net -- "${offline[@]}"
+    unshare --net -- "${offline[@]}" || failed=1
 elif unshare --map-current-user --net true 2>/dev/null; then
-    unshare --map-current-user --net -- "${offline[@]}"
+    unshare --map-current-user --net -- "${offline[@]}" || failed=1
 else
     echo "NOTE: the tests without network run with the network there: this process cannot make a user namespace."
-    "${offline[@]}"
+    "${offline[@]}" || failed=1
 fi
-ctest --preset "$host" --parallel "$(nproc)" --label-regex network
+ctest --preset "$host" --parallel "$(nproc)" --label-regex network || failed=1
+exit "$failed"

@@ -61,8 +61,9 @@ for preset in $(target_presets); do
     cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TESTS=OFF
     cmake --build "$trees/$preset" --parallel "$(nproc)"
     # The archives take their files' owners from the staged tree: under fakeroot those are
-    # root's, whoever releases, as they are in the packages.
-    (cd "$trees/$preset" && fakeroot cpack -D CPACK_OUTPUT_FILE_PREFIX="$staged")
+    # root's, whoever releases, as they are in the packages. Its changes of owner stay its
+    # own: in a user namespace without root's id the real ones would fail.
+    (cd "$trees/$preset" && FAKEROOTDONTTRYCHOWN=1 fakeroot cpack -D CPACK_OUTPUT_FILE_PREFIX="$staged")
     built+=("$trees/$preset")
 done
 
