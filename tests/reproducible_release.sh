@@ -188,15 +188,16 @@ done
 # file lists, owner by number and by name.
 for dist in "$first/dist" "$second/dist"; do
     for file in "$dist"/*.tar.gz "$dist"/*.deb "$dist"/*.rpm; do
-        expected="0/0 root/root"
         case $file in
             *.deb) owners=$(dpkg-deb --fsys-tarfile "$file" | tar -tv --numeric-owner; dpkg-deb --fsys-tarfile "$file" | tar -tv) ;;
             # rpm keeps the names only.
-            *.rpm) owners=$(rpm -qp --qf '[- %{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$file" 2>/dev/null) expected=root/root ;;
+            *.rpm) owners=$(rpm -qp --qf '[- %{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$file" 2>/dev/null) ;;
+            # The source archive keeps the numbers only: it shows 0/0 either way.
             *) owners=$(tar -tvzf "$file" --numeric-owner; tar -tvzf "$file") ;;
         esac
         found=$(awk '{ print $2 }' <<<"$owners" | LC_ALL=C sort -u | paste -sd ' ')
-        [[ $found == "$expected" ]] || fail "$(basename "$file") in $dist names other owners than root: $found"
+        [[ -n $owners && $(tr ' ' '\n' <<<"$found" | grep -vx -e 0/0 -e root/root) == "" ]] \
+            || fail "$(basename "$file") in $dist names other owners than root: ${found:-none}"
     done
 done
 
