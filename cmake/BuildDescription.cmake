@@ -147,7 +147,7 @@ function(sigprobe_write_build_description path)
 
     # The key is no release file: a signed release leaves it beside dist/ for the releaser to
     # publish apart from the release files.
-    sigprobe_json_object(release_wide
+    sigprobe_json_object(release
         source "sigprobe-${version}.tar.gz"
         sbom "sigprobe-${version}.spdx.json"
         sums SHA256SUMS
@@ -174,7 +174,7 @@ function(sigprobe_write_build_description path)
     endif()
     string(JSON description SET "${description}" static ${static})
     string(JSON description SET "${description}" files "${files}")
-    string(JSON description SET "${description}" release "${release_wide}")
+    string(JSON description SET "${description}" release "${release}")
     # Written only when it changes, so that what reads it is not made again for nothing.
     set(old "")
     if(EXISTS "${path}")

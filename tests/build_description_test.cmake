@@ -18,7 +18,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/ScriptRows.cmake)
 # error, with CMake's line wrapping undone, must hold exactly MESSAGE as the message of
 # cmake/BuildDescription.cmake.
 function(row name expected)
-    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}/${name}" -DSIGPROBE_BUILD_TESTS=OFF ${ARGN}
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}/${name}" -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF ${ARGN}
         RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
     string(REGEX REPLACE "[ \n]+" " " flat "${errors}")
     set(problem "")

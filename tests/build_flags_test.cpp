@@ -42,7 +42,7 @@ TEST_P(FortifyLevel, IsThePackagersOwnWhereTheySetOne)
     const std::string tree = folder.path() + "/build";
     const ChildResult configure = RunChild(Concat(
         Concat({"env", "-u", "CXXFLAGS", "-u", "CPPFLAGS"}, fortifyCase.environment),
-        {"cmake", "-S", SIGPROBE_SOURCE_DIR, "-B", tree, "-DCMAKE_BUILD_TYPE=Release", "-DSIGPROBE_BUILD_TESTS=OFF",
+        {"cmake", "-S", SIGPROBE_SOURCE_DIR, "-B", tree, "-DCMAKE_BUILD_TYPE=Release", "-DSIGPROBE_BUILD_TEST_PROGRAMS=OFF",
          "-DSIGPROBE_WARNINGS_AS_ERRORS=ON", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", "--log-level=WARNING"}));
     ASSERT_EQ(configure.ending, "exit 0");
     // A second definition would warn; with warnings as errors the build fails, and any other

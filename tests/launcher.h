@@ -50,7 +50,7 @@ inline std::vector<std::string> OnProcessor(const Target& target, const std::str
                                             const std::string& cpuProperties,
                                             const std::vector<std::string>& arguments = {})
 {
-    if (RunsUnderWine(target)) {
+    if (IsWindows(target)) {
         return Concat(WindowsOnProcessor(target, cpuProperties), Concat({program}, arguments));
     }
     return Concat({Emulator(target), "-cpu", CpuModel(target) + cpuProperties, program}, arguments);
@@ -64,7 +64,7 @@ inline std::vector<std::string> OnProcessor(const Target& target, const std::str
 
 inline std::string FakeProgram(const Target& target)
 {
-    return Built(target.preset, RunsUnderWine(target) ? "tests/sigprobe_fake.exe" : "tests/sigprobe_fake");
+    return Built(target.preset, IsWindows(target) ? "tests/sigprobe_fake.exe" : "tests/sigprobe_fake");
 }
 
 // "" where what a run of the target needs beyond its build is there: for Windows, the
@@ -72,7 +72,7 @@ inline std::string FakeProgram(const Target& target)
 inline std::string RuntimeProblem(const Target& target)
 {
     const std::string prefix = WindowsRuntimeFolder() + "/prefix-" + WindowsVersionOf(target);
-    if (!RunsUnderWine(target) || Exists(prefix + ".made")) {
+    if (!IsWindows(target) || Exists(prefix + ".made")) {
         return "";
     }
     return prefix + " is missing: the test windows_runtime makes it (tests/windows_runtime.sh)";
@@ -95,17 +95,6 @@ inline std::string FakeProgramRunProblem(const Target& target)
 {
     const std::string problem = FakeProgramProblem(target);
     return problem.empty() ? RuntimeProblem(target) : problem;
-}
-
-inline bool IsLinuxI386(const Target& target)
-{
-    return IsLinux(target) && target.arch == "i386";
-}
-
-// The Linux builds this machine runs as they are.
-inline bool IsLinuxX64(const Target& target)
-{
-    return IsLinux(target) && target.arch == "x86_64";
 }
 
 // Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
@@ -134,7 +123,7 @@ inline I386Support KernelRunsI386()
 // while tests are listed.
 inline std::vector<std::string> Launcher(const Target& target)
 {
-    if (RunsUnderWine(target)) {
+    if (IsWindows(target)) {
         return WindowsRun(target, !KernelRunsI386().native);
     }
     if (IsLinuxI386(target) && !KernelRunsI386().native) {
@@ -154,7 +143,7 @@ inline std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
 {
     std::vector<Target> runs;
     for (const Target& target : TargetsWhere(wanted)) {
-        if (!RunsUnderWine(target)) {
+        if (!IsWindows(target)) {
             runs.push_back(target);
         } else if (SIGPROBE_RUNS_WINE) {
             for (const std::string& version : WindowsVersions()) {

@@ -135,7 +135,7 @@ TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
     EXPECT_FALSE(std::regex_search(manifest, std::regex("<[^>]*xmlns[^>]*xmlns"))) << manifest;
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsExecutable, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsExecutable, testing::ValuesIn(TargetsWhere(IsWindows)),
                          CaseNames());
 
 } // namespace

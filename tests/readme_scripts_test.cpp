@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(Ansib
 
 std::vector<Target> WindowsTargets()
 {
-    return RunnableTargets(RunsUnderWine);
+    return RunnableTargets(IsWindows);
 }
 
 // cmd's status when it cannot find a program; Wine ends with its low byte, as a Linux exit

@@ -86,7 +86,7 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
     EXPECT_EQ(readme.find('@'), std::string::npos) << "a placeholder is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(RunsUnderWine)),
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(IsWindows)),
                          CaseNames());
 
 // The man page as the first Linux build made it, or "" with the reason.

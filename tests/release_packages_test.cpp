@@ -312,7 +312,7 @@ TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
     ASSERT_EQ(ReleaseProblem(file.name), "");
     ASSERT_EQ(SigningProblem(), "");
     const std::string rpm = Released(file.name);
-    const Keyring keyring;
+    const VerifierHome keyring;
     // Without the key rpm cannot vouch for the signature; with it, it does.
     const ChildResult unknown = RunChild(keyring.WithRpmDatabase({"rpm", "-K", rpm}));
     EXPECT_EQ(unknown.stdoutBytes, rpm + ": digests SIGNATURES NOT OK\n");
@@ -330,7 +330,7 @@ TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
     ASSERT_EQ(SigningProblem(), "");
     const std::string rpm = Released(file.name);
     // rpmlint checks the signature with rpm's database: one that holds the release key.
-    const Keyring keyring;
+    const VerifierHome keyring;
     ASSERT_EQ(RunChild(keyring.WithRpmDatabase({"rpm", "--import", SigningKey()})).ending, "exit 0");
     const ChildResult rpmlint
         = RunChild(keyring.WithRpmDatabase({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm}));
@@ -391,7 +391,7 @@ std::vector<TargetFile> RunnableFiles()
 {
     std::vector<TargetFile> runs;
     for (TargetFile file : AllTargetFiles()) {
-        if (RunsUnderWine(file.target)) {
+        if (IsWindows(file.target)) {
             if (!SIGPROBE_RUNS_WINE) {
                 continue;
             }

@@ -43,7 +43,7 @@ TEST(SignedRelease, SumsVerifyWithTheReleaseKeyAndFailWhenAByteChanges)
     EXPECT_EQ(FileText(signature).substr(0, 30), "-----BEGIN PGP SIGNATURE-----\n");
     const std::string fingerprint = Fingerprint(SigningKey());
     const std::string longId = fingerprint.substr(fingerprint.size() - 16);
-    const Keyring keyring;
+    const VerifierHome keyring;
     ASSERT_EQ(RunChild(keyring.Gpg({"--quiet", "--import", SigningKey()})).ending, "exit 0");
 
     const std::string sums = FileText(Released(ReleaseOwnFile("sums")));
@@ -83,7 +83,7 @@ TEST(SignedRelease, ReportsTheFingerprintOfTheKeyThatSigned)
     const std::vector<std::string> lines = Lines(keyText);
     EXPECT_EQ(lines.back().rfind("Publish this key and its fingerprint ", 0), 0U) << lines.back();
 
-    const Keyring keyring;
+    const VerifierHome keyring;
     ASSERT_EQ(RunChild(keyring.Gpg({"--quiet", "--import", SigningKey()})).ending, "exit 0");
     const ChildResult verify = RunChild(keyring.Gpg({"--status-fd", "1", "--verify", Released(ReleaseOwnFile("signature")),
                                                      Released(ReleaseOwnFile("sums"))}));
@@ -121,7 +121,7 @@ TEST_P(ReadmeFingerprintCheck, ShowsTheReleaseKeysFingerprintAndChecksTheSums)
     const ScratchFolder scriptFolder;
     const std::string script = scriptFolder.path() + "/check.sh";
     std::ofstream(script) << check;
-    const Keyring keyring;
+    const VerifierHome keyring;
     const ChildResult result = RunChild({"env", "-C", downloads.path(), "GNUPGHOME=" + keyring.gnupgHome(), "sh", script},
                                         StdoutSink::Captured, StderrSink::WithStdout);
     // gpg --show-keys: the fingerprint alone on its line, under "pub".
@@ -242,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(AllTargets, EmbeddedLibraries, testing::ValuesIn(AllTar
 
 TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
 {
-    ASSERT_EQ(ReleaseProblem(SbomName()), "");
-    const std::string sbom = Released(SbomName());
+    ASSERT_EQ(ReleaseProblem(ReleaseOwnFile("sbom")), "");
+    const std::string sbom = Released(ReleaseOwnFile("sbom"));
     EXPECT_EQ(SbomProblems(sbom, Released("")), std::vector<std::string>{});
 
     // For each release file, the Debian source packages it contains, with their versions, as
@@ -292,9 +292,10 @@ TEST(SourceArchive, HoldsTheProjectsFilesUnderOneFolderWithFixedOwnersModesTimes
         files.insert(file);
     }
     ASSERT_GT(files.size(), 2U);
+    // By the path's components: the order of tar --sort=name.
     std::map<std::vector<std::string>, std::string> expected;
     const auto add = [&](const std::string& path, const std::string& mode) {
-        expected[PathComponents(path)] = mode + " 0/0 " + path;
+        expected[Split(path, '/')] = mode + " 0/0 " + path;
     };
     add(SourceFolder() + "/", "drwxr-xr-x");
     std::string list;
@@ -337,7 +338,7 @@ TEST(SourceArchive, HoldsTheProjectsFilesUnderOneFolderWithFixedOwnersModesTimes
 
 TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
 {
-    ASSERT_EQ(ReleaseProblem(SbomName()), "");
+    ASSERT_EQ(ReleaseProblem(ReleaseOwnFile("sbom")), "");
     std::vector<std::string> expected;
     for (const Target& target : AllTargets()) {
         for (const ReleaseFile& file : target.names.files) {
@@ -345,7 +346,7 @@ TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
         }
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(SbomRelationships(Released(SbomName()), "GENERATED_FROM", {"packageFileName", "primaryPackagePurpose"}),
+    EXPECT_EQ(SbomRelationships(Released(ReleaseOwnFile("sbom")), "GENERATED_FROM", {"packageFileName", "primaryPackagePurpose"}),
               expected);
 }
 
@@ -359,7 +360,7 @@ TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
     // The release command alone: were it to go on past the key, it would fail on another line.
     const ScratchFolder tree;
     std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", tree.path() + "/tools", std::filesystem::copy_options::recursive);
-    const Keyring keyring;
+    const VerifierHome keyring;
     const auto newKey = [&](const std::vector<std::string>& options, const std::string& user) {
         EXPECT_EQ(RunChild(keyring.Gpg(Concat(Concat({"--quiet", "--passphrase", ""}, options),
                                               {"--quick-generate-key", user, "ed25519", "sign", "1d"})))

@@ -17,11 +17,6 @@
 #include "child_process.h"
 #include "targets.h"
 
-inline std::string SbomName()
-{
-    return ReleaseOwnFile("sbom");
-}
-
 // A file's SHA-256 in hex as sha256sum gives it, or "unreadable: OUTPUT".
 inline std::string Sha256(const std::string& path)
 {
@@ -68,7 +63,7 @@ inline std::vector<std::string> SbomProblems(const std::string& sbom, const std:
         there.insert(entry.path().filename().string());
     }
     for (const std::string& file : there) {
-        if (file != ReleaseOwnFile("sums") && file != ReleaseOwnFile("signature") && file != SbomName() && named.count(file) == 0) {
+        if (file != ReleaseOwnFile("sums") && file != ReleaseOwnFile("signature") && file != ReleaseOwnFile("sbom") && named.count(file) == 0) {
             problems.push_back(file + ": not in the document");
         }
     }

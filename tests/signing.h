@@ -35,18 +35,18 @@ inline std::string SigningProblem()
 
 // A GnuPG home, an rpm database and a home folder whose rpm macros name that database, all of
 // a test's own, removed with whatever GnuPG started for them when the test ends.
-class Keyring {
+class VerifierHome {
 public:
-    Keyring()
+    VerifierHome()
     {
         std::filesystem::create_directory(gnupgHome());
         std::filesystem::permissions(gnupgHome(), std::filesystem::perms::owner_all);
         std::filesystem::create_directory(home());
         std::ofstream(home() + "/.rpmmacros") << "%_dbpath " << folder_.path() << "/rpmdb\n";
     }
-    ~Keyring() { RunChild({"env", "GNUPGHOME=" + gnupgHome(), "gpgconf", "--kill", "all"}); }
-    Keyring(const Keyring&) = delete;
-    Keyring& operator=(const Keyring&) = delete;
+    ~VerifierHome() { RunChild({"env", "GNUPGHOME=" + gnupgHome(), "gpgconf", "--kill", "all"}); }
+    VerifierHome(const VerifierHome&) = delete;
+    VerifierHome& operator=(const VerifierHome&) = delete;
 
     std::string gnupgHome() const { return folder_.path() + "/gnupg"; }
     std::string home() const { return folder_.path() + "/home"; }
@@ -69,7 +69,7 @@ private:
 // The fingerprint of the one key in an armoured key file, or "unreadable: OUTPUT".
 inline std::string Fingerprint(const std::string& keyFile)
 {
-    const Keyring keyring;
+    const VerifierHome keyring;
     const ChildResult shown = RunChild(keyring.Gpg({"--with-colons", "--import-options", "show-only", "--import", keyFile}));
     std::smatch fingerprint;
     if (shown.ending != "exit 0"

@@ -302,7 +302,7 @@ TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcess
     EXPECT_EQ(result.ending, reference.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(RunnableTargets(RunsUnderWine)),
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(RunnableTargets(IsWindows)),
                          CaseNames());
 
 } // namespace

@@ -3,7 +3,8 @@
 #ifndef SIGPROBE_TESTS_TAR_LISTING_H
 #define SIGPROBE_TESTS_TAR_LISTING_H
 
-// A tar listing read entry by entry, and the order tar --sort=name gives.
+// A tar listing read entry by entry. tar --sort=name puts entries in the order of their paths
+// split at each slash: folder by folder, each name before what it holds.
 
 #include <regex>
 #include <set>
@@ -12,12 +13,6 @@
 #include <vector>
 
 #include "build_tree.h"
-
-// Where tar --sort=name puts an entry: folder by folder, each name before what it holds.
-inline std::vector<std::string> PathComponents(const std::string& path)
-{
-    return Split(path, '/');
-}
 
 // The entries of a tar listing (tar -tv --numeric-owner) as "MODE UID/GID NAME" in archive
 // order, and the time of each in TIMES; one entry "unreadable: LINE" for a line it cannot read.

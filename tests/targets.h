@@ -164,14 +164,25 @@ inline bool IsLinux(const Target& target)
     return target.system == "linux";
 }
 
-inline bool RunsUnderWine(const Target& target)
+inline bool IsWindows(const Target& target)
 {
     return target.system == "windows";
 }
 
+inline bool IsLinuxI386(const Target& target)
+{
+    return IsLinux(target) && target.arch == "i386";
+}
+
+// The Linux builds this machine runs as they are.
+inline bool IsLinuxX64(const Target& target)
+{
+    return IsLinux(target) && target.arch == "x86_64";
+}
+
 inline std::string Program(const Target& target)
 {
-    return Built(target.preset, RunsUnderWine(target) ? "sigprobe.exe" : "sigprobe");
+    return Built(target.preset, IsWindows(target) ? "sigprobe.exe" : "sigprobe");
 }
 
 inline std::string WindowsVersionOf(const Target& target)
@@ -188,7 +199,7 @@ inline std::string ProgramProblem(const Target& target)
 // What the target's text stream turns each line feed into.
 inline std::string LineEnd(const Target& target)
 {
-    return RunsUnderWine(target) ? "\r\n" : "\n";
+    return IsWindows(target) ? "\r\n" : "\n";
 }
 
 // The targets of the table that are wanted, in table order.

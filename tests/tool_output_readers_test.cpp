@@ -381,8 +381,9 @@ TEST(SourceArchiveReader, ReadsTarListingsAndFailsOnOthers)
     EXPECT_EQ(times, (std::set<std::string>{"2026-12-14 00:00:52", "2026-12-13 12:00:00"}));
     EXPECT_EQ(ArchiveEntries("-rw-r--r-- root/root 220 2026-12-13 12:00 a\n", times),
               std::vector<std::string>{"unreadable: -rw-r--r-- root/root 220 2026-12-13 12:00 a"});
-    EXPECT_EQ(PathComponents("a/b-c/"), (std::vector<std::string>{"a", "b-c"}));
-    EXPECT_LT(PathComponents("a/x"), PathComponents("a-b"));
+    // tar --sort=name's order is that of the paths' components.
+    EXPECT_EQ(Split("a/b-c/", '/'), (std::vector<std::string>{"a", "b-c"}));
+    EXPECT_LT(Split("a/x", '/'), Split("a-b", '/'));
 }
 
 } // namespace

@@ -58,7 +58,7 @@ rm -rf "$trees" "$dist"
 mkdir -p "$trees" "$staged"
 built=()
 for preset in $(target_presets); do
-    cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TESTS=OFF
+    cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF
     cmake --build "$trees/$preset" --parallel "$(nproc)"
     # The archives take their files' owners from the staged tree: under fakeroot those are
     # root's, whoever releases, as they are in the packages. Its changes of owner stay its
