@@ -31,6 +31,10 @@ root=$folder/root
 # The sources, the builds and the runtime: the paths the tests name mean the same inside.
 project=$(cd "$(dirname "$0")/.." && pwd)
 
+# chroot is in sbin, which an ordinary user's PATH often lacks.
+PATH=$PATH:/usr/sbin:/sbin
+# The run has a /tmp of its own, gone with it; the caller's TMPDIR is no folder in the root.
+unset TMPDIR
 export WINEPREFIX=$folder/prefix-$version WINEDEBUG=-all
 # No downloads of Mono or Gecko, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
