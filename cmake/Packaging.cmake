@@ -97,14 +97,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 if(SIGPROBE_STATIC)
     string(JOIN "\n" which_build
         "This is the static build: one program that needs no library at all. Choose it"
-        "where the system's C library is older than glibc ${SIGPROBE_GLIBC_FLOOR} or is not glibc;"
-        "elsewhere the dynamic build, package sigprobe, does the same with the system's"
-        "C library.")
+        "where the system's C library is older than the GNU C Library ${SIGPROBE_GLIBC_FLOOR}, or is"
+        "another C library; elsewhere the dynamic build, package sigprobe, does the same"
+        "with the system's C library.")
 else()
     string(JOIN "\n" which_build
-        "This is the dynamic build: it uses the system's C library and needs glibc"
-        "${SIGPROBE_GLIBC_FLOOR} or later. Where the C library is older or is not glibc, choose the"
-        "static build instead: the Debian package sigprobe-static, or a -static archive.")
+        "This is the dynamic build: it uses the system's C library and needs the GNU C"
+        "Library ${SIGPROBE_GLIBC_FLOOR} or later. Where the C library is older or another one,"
+        "choose the static build instead: the Debian package sigprobe-static, or an"
+        "archive whose name ends in -static.")
 endif()
 string(JOIN "\n" package_description
     "sigprobe executes the x86 CPUID instruction for leaf 0x80000001 and prints"
