@@ -10,14 +10,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
-#include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
@@ -41,135 +39,6 @@ namespace {
 [[noreturn]] void FailSystem(const std::string& what)
 {
     Fail(what + ": " + std::strerror(errno));
-}
-
-// The name a symbol has in the source: demangled, without parameters, and without the suffix
-// of a part the compiler split off or specialised ("main.cold", "F.part.0", "F.constprop.0").
-std::string SourceName(const std::string& symbol)
-{
-    const std::string base = symbol.substr(0, symbol.find('.'));
-    int status = -1;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(base.c_str(), nullptr, nullptr, &status), &std::free);
-    const std::string name = status == 0 ? demangled.get() : base;
-    return name.substr(0, name.find('('));
-}
-
-// Where the program's own code is, before relocation, and how the kernel relocates it.
-struct ProgramCode {
-    bool relocatable = false;     // position-independent: moved by where its first segment lands
-    std::uint64_t firstSegment = 0; // page of the first loadable segment
-    std::vector<CodeRange> ranges;
-};
-
-template <typename T>
-T Read(const std::string& image, std::uint64_t offset, const std::string& program)
-{
-    if (offset > image.size() || image.size() - offset < sizeof(T)) {
-        Fail(program + " ends inside its own ELF tables");
-    }
-    T value;
-    std::memcpy(&value, image.data() + offset, sizeof value);
-    return value;
-}
-
-// Every ELF class has the same walk, in its own field widths.
-template <typename Ehdr, typename Phdr, typename Shdr, typename Sym, unsigned char (*SymbolType)(unsigned char)>
-ProgramCode ReadCode(const std::string& image, const std::string& program, const std::vector<std::string>& functions)
-{
-    const auto header = Read<Ehdr>(image, 0, program);
-    ProgramCode code;
-    if (header.e_type != ET_EXEC && header.e_type != ET_DYN) {
-        Fail(program + " is neither an executable nor a position-independent one");
-    }
-    code.relocatable = header.e_type == ET_DYN;
-    bool segmentFound = false;
-    for (unsigned i = 0; i < header.e_phnum && !segmentFound; ++i) {
-        const auto segment = Read<Phdr>(image, header.e_phoff + std::uint64_t{i} * header.e_phentsize, program);
-        if (segment.p_type == PT_LOAD) {
-            code.firstSegment = segment.p_vaddr & ~(static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) - 1U);
-            segmentFound = true;
-        }
-    }
-    if (!segmentFound) {
-        Fail(program + " has no loadable segment");
-    }
-
-    bool symbolTableFound = false;
-    std::vector<bool> found(functions.size(), false);
-    for (unsigned i = 0; i < header.e_shnum; ++i) {
-        const auto section = Read<Shdr>(image, header.e_shoff + std::uint64_t{i} * header.e_shentsize, program);
-        if (section.sh_type != SHT_SYMTAB) {
-            continue;
-        }
-        symbolTableFound = true;
-        const auto names = Read<Shdr>(image, header.e_shoff + std::uint64_t{section.sh_link} * header.e_shentsize, program);
-        if (names.sh_offset > image.size() || image.size() - names.sh_offset < names.sh_size) {
-            Fail(program + " ends inside its own ELF tables");
-        }
-        const std::string nameTable = image.substr(names.sh_offset, names.sh_size);
-        for (std::uint64_t at = 0; at + sizeof(Sym) <= section.sh_size; at += sizeof(Sym)) {
-            const auto symbol = Read<Sym>(image, section.sh_offset + at, program);
-            if (SymbolType(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF || symbol.st_size == 0) {
-                continue;
-            }
-            const std::size_t nameEnd = nameTable.find('\0', symbol.st_name);
-            if (symbol.st_name >= nameTable.size() || nameEnd == std::string::npos) {
-                Fail(program + " has a symbol whose name lies outside its string table");
-            }
-            const std::string sourceName = SourceName(nameTable.substr(symbol.st_name, nameEnd - symbol.st_name));
-            for (std::size_t f = 0; f < functions.size(); ++f) {
-                if (sourceName == functions[f]) {
-                    code.ranges.push_back({symbol.st_value, symbol.st_value + symbol.st_size});
-                    found[f] = true;
-                }
-            }
-        }
-    }
-    if (!symbolTableFound) {
-        Fail(program + " has no symbol table");
-    }
-    // A function that is not found would hide its instructions.
-    for (std::size_t f = 0; f < functions.size(); ++f) {
-        if (!found[f]) {
-            Fail(program + " has no function " + functions[f]);
-        }
-    }
-    return code;
-}
-
-unsigned char SymbolType32(unsigned char info)
-{
-    return ELF32_ST_TYPE(info);
-}
-
-unsigned char SymbolType64(unsigned char info)
-{
-    return ELF64_ST_TYPE(info);
-}
-
-ProgramCode ReadProgramCode(const std::string& program, const std::vector<std::string>& functions)
-{
-    std::ifstream in(program, std::ios::binary);
-    if (!in) {
-        Fail("cannot read " + program);
-    }
-    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (image.size() < EI_NIDENT || image.compare(0, SELFMAG, ELFMAG) != 0) {
-        Fail(program + " is not an ELF file");
-    }
-    ProgramCode code;
-    switch (image[EI_CLASS]) {
-    case ELFCLASS64:
-        code = ReadCode<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr, Elf64_Sym, SymbolType64>(image, program, functions);
-        break;
-    case ELFCLASS32:
-        code = ReadCode<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr, Elf32_Sym, SymbolType32>(image, program, functions);
-        break;
-    default:
-        Fail(program + " is of an ELF class the tracer does not know");
-    }
-    return code;
 }
 
 // A field of hexadecimal digits and nothing else; valid turns false on anything other.
@@ -278,10 +147,12 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
 {
     std::ifstream mapsFile("/proc/" + std::to_string(child) + "/maps");
     const std::string maps{std::istreambuf_iterator<char>(mapsFile), std::istreambuf_iterator<char>()};
-    const std::uint64_t bias = code.relocatable ? MappingStart(maps, path) - code.firstSegment : 0;
+    const std::uint64_t bias = code.relocatable ? MappingStart(maps, path) - code.linkedBase : 0;
     std::vector<CodeRange> own;
-    for (const CodeRange& range : code.ranges) {
-        own.push_back({range.begin + bias, range.end + bias});
+    for (const OwnFunction& function : code.functions) {
+        for (const CodeRange& range : function.ranges) {
+            own.push_back({range.begin + bias, range.end + bias});
+        }
     }
 
     TracedRun traced;
@@ -325,11 +196,6 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
 }
 
 } // namespace
-
-std::vector<CodeRange> FunctionRanges(const std::string& program, const std::vector<std::string>& functions)
-{
-    return ReadProgramCode(program, functions).ranges;
-}
 
 std::uint64_t MappingStart(const std::string& maps, const std::string& program)
 {

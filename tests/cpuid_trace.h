@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_code.h"
 
 struct CpuidExecution {
     std::uint32_t leaf;    // EAX as the instruction found it
@@ -25,16 +26,6 @@ inline bool operator==(const CpuidExecution& a, const CpuidExecution& b)
 }
 
 void PrintTo(const CpuidExecution& execution, std::ostream* out);
-
-// Where a function of the program lies, as its symbol table gives it (before relocation).
-struct CodeRange {
-    std::uint64_t begin;
-    std::uint64_t end;
-};
-
-// The code of the functions with these names (as written in the source, without parameters),
-// their compiler-made parts ("main.cold", "F.part.0") included.
-std::vector<CodeRange> FunctionRanges(const std::string& program, const std::vector<std::string>& functions);
 
 // Where the kernel put the program: the start of its first mapping at file offset 0, read from
 // the text of /proc/PID/maps.

@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
 // Watches the programs talk to the processor: every CPUID their own code executes, seen by a
-// tracer that steps through them, and the tracer held to a fixture whose CPUIDs are known.
+// tracer that steps through them (x86-64) or in QEMU's log of what it executes (i386 and the
+// Windows exe), and both tracers held to a fixture whose CPUIDs are known.
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "cpuid_trace.h"
+#include "qemu_cpuid_log.h"
 #include "expected_report.h"
 #include "launcher.h"
 #include "targets.h"
@@ -84,7 +87,7 @@ struct UnreadableCase : NamedCase<UnreadableCase> {
 
 const std::vector<UnreadableCase> UnreadableCases = {
     {"missing_program", SIGPROBE_TEST_BUILD_DIR "/no-such-program", false, {"main"}, {}, "cannot read ", ""},
-    {"not_a_program", SIGPROBE_SOURCE_DIR "/tests/cpuid_fixture.cpp", false, {"main"}, {}, "", " is not an ELF file"},
+    {"not_a_program", SIGPROBE_SOURCE_DIR "/tests/cpuid_fixture.cpp", false, {"main"}, {}, "", " is neither an ELF nor a PE file"},
     {"no_symbols", Fixture, true, {"main"}, {}, "", " has no symbol table"},
     {"function_not_there", Fixture, false, {"main", "NoSuchFunction"}, {}, "", " has no function NoSuchFunction"},
     {"unexpected_signal", Fixture, false, {"main"}, {"signal"}, "", " stopped for signal 10, not for a single step"},
@@ -146,7 +149,8 @@ TEST_P(Mappings, GiveTheProgramsFirstMappingOrFailLoudly)
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, Mappings, testing::ValuesIn(MappingsCases),
                          CaseNames());
 
-// Both ELF classes: the i386 builds' functions are found where no i386 program can run.
+// Both ELF classes and the PE exe: the i386 builds' functions are found where no i386 program
+// can run.
 class ProgramSymbols : public testing::TestWithParam<Target> {};
 
 TEST_P(ProgramSymbols, NameTheProgramsOwnFunctions)
@@ -164,31 +168,203 @@ TEST_P(ProgramSymbols, NameTheProgramsOwnFunctions)
               Program(target) + " has no function Query");
 }
 
-INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramSymbols, testing::ValuesIn(TargetsWhere(IsLinux)),
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramSymbols, testing::ValuesIn(AllTargets()),
                          CaseNames());
+
+// ---------------------------------------------------------------------------------------
+// QEMU's log, read line by line: each execution of a CPUID with the registers before it.
+
+// A log's CPUIDs as "address: leaf/subleaf", in hexadecimal.
+std::vector<std::string> CpuidsOf(const ProcessLog& log)
+{
+    std::vector<std::string> cpuids;
+    for (const LoggedCpuid& cpuid : log.cpuids) {
+        std::ostringstream text;
+        text << std::hex << cpuid.address << ": " << cpuid.execution.leaf << "/" << cpuid.execution.subleaf;
+        cpuids.push_back(text.str());
+    }
+    return cpuids;
+}
+
+const std::string LogCpuid = "----------------\n"
+                             "IN: main\n"
+                             "0x08049005:  0f a2                    cpuid    \n"
+                             "\n";
+const std::string LogLeafInEax = "----------------\n"
+                                 "IN: main\n"
+                                 "0x08049000:  b8 01 00 00 80           movl     $0x80000001, %eax\n"
+                                 "\n";
+const std::string LogRunLeafInEax = "Trace 0: 0x7f0000000040 [00000000/08049000/004000b3/00000201] main\n"
+                                    "EAX=00000000 EBX=00000000 ECX=00000005 EDX=00000000\n"
+                                    "EIP=08049000 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n"
+                                    "ES =002b 00000000 ffffffff 00cff300 DPL=3 DS   [-WA]\n";
+// The layout of QEMU 8 and later, with 64-bit guest addresses in the trace.
+const std::string LogRunCpuid = "Trace 0: 0x7f0000000080 [00000000/0000000008049005/004000b3/00000201] main\n"
+                                "EAX=80000001 EBX=00000000 ECX=00000005 EDX=00000000\n"
+                                "EIP=08049005 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n";
+const std::string LogRunCpuidAgain = "Trace 0: 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\n"
+                                     "EAX=00000007 EBX=00000000 ECX=00000001 EDX=00000000\n"
+                                     "ESI=00000000 EDI=00000000 EBP=00000000 ESP=3ffff760\n"
+                                     "EIP=08049005 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n";
+// A ten-byte instruction whose bytes hold "0f a2", which is no CPUID of its own.
+const std::string LogLongInstruction = "----------------\n"
+                                       "IN: main\n"
+                                       "0x08049010:  c7 84 24 00 01 00 00 0f  movl     $0xa20f, 0x100(%esp)\n"
+                                       "0x08049018:  a2 00\n"
+                                       "\n"
+                                       "Trace 0: 0x7f00000000c0 [00000000/08049010/004000b3/00000201] main\n"
+                                       "EAX=80000001 EBX=00000000 ECX=00000000 EDX=00000000\n"
+                                       "EIP=08049010 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n";
+
+struct LogCase : NamedCase<LogCase> {
+    std::string log;
+    std::vector<std::string> cpuids; // where no error is expected
+    std::string error;               // after "log, "
+};
+
+const std::vector<LogCase> LogCases = {
+    {"cpuid_run_twice", LogLeafInEax + LogRunLeafInEax + LogCpuid + LogRunCpuid + LogRunCpuidAgain,
+     {"8049005: 80000001/5", "8049005: 7/1"}, ""},
+    {"long_instruction", LogLongInstruction, {}, ""},
+    {"retranslated", LogLongInstruction + LogCpuid + LogRunCpuid
+                         + "----------------\nIN: main\n0x08049005:  90                       nop      \n\n"
+                         + LogRunCpuidAgain,
+     {"8049005: 80000001/5"}, ""},
+    {"stopped_before_it_ran",
+     LogCpuid + LogRunCpuid + LogRunCpuidAgain
+         + "Stopped execution of TB chain before 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\n",
+     {"8049005: 80000001/5"}, ""},
+    {"two_instructions_in_a_block",
+     "----------------\nIN: main\n0x08049003:  90                       nop      \n"
+     "0x08049004:  0f a2                    cpuid    \n\n",
+     {}, "line 4: a block of more than one instruction: QEMU must translate one instruction per block"},
+    // Two threads: each execution gets the registers before its own address.
+    {"threads_interleaved",
+     LogLeafInEax + LogCpuid + "Trace 0: 0x7f0000000040 [00000000/08049000/004000b3/00000201] main\n"
+         + "Trace 3: 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\n"
+         + "EAX=80000001 EBX=00000000 ECX=00000005 EDX=00000000\n"
+         + "EIP=08049005 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n"
+         + "EAX=00000000 EBX=00000000 ECX=00000006 EDX=00000000\n"
+         + "EIP=08049000 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n",
+     {"8049005: 80000001/5"}, ""},
+    // A thread that ends between an execution and its registers leaves nothing to read but
+    // where the execution is no CPUID.
+    {"ended_before_registers_of_another_instruction",
+     LogLeafInEax + "Trace 0: 0x7f0000000040 [00000000/08049000/004000b3/00000201] main\n", {}, ""},
+    {"no_registers", LogCpuid + "Trace 0: 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\n" + LogCpuid,
+     {}, "line 5: no registers after the execution at 0x8049005: QEMU must log \"cpu\" too"},
+    {"registers_without_address",
+     LogCpuid + "Trace 0: 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\n"
+         + "EAX=80000001 EBX=00000000 ECX=00000005 EDX=00000000\n" + LogCpuid,
+     {}, "line 7: registers without EIP before it"},
+    {"registers_where_nothing_ran",
+     LogCpuid + "EAX=80000001 EBX=00000000 ECX=00000005 EDX=00000000\n"
+         + "EIP=08049005 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n",
+     {}, "line 6: registers before 0x8049005, where no execution is due"},
+    {"never_translated", LogRunCpuid, {}, "line 1: an execution at 0x8049005, where nothing was translated"},
+    {"no_disassembler", "----------------\nIN: main\nOBJD-T: 0fa2\n\n", {},
+     "cannot read line 3 of log: OBJD-T: 0fa2"},
+    {"trace_address_not_hexadecimal",
+     LogCpuid + "Trace 0: 0x7f0000000080 [00000000/0804900g/004000b3/00000201] main\n", {},
+     "cannot read line 5 of log: Trace 0: 0x7f0000000080 [00000000/0804900g/004000b3/00000201] main"},
+    {"trace_of_three_fields", LogCpuid + "Trace 0: 0x7f0000000080 [00000000/08049005/004000b3] main\n", {},
+     "cannot read line 5 of log: Trace 0: 0x7f0000000080 [00000000/08049005/004000b3] main"},
+    {"registers_of_another_layout",
+     LogCpuid + "Trace 0: 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\nEAX=80000001 ECX=00000005\n", {},
+     "cannot read line 6 of log: EAX=80000001 ECX=00000005"},
+    {"register_line_alone", "ESI=00000000 EDI=00000000 EBP=00000000 ESP=3ffff760\n", {},
+     "cannot read line 1 of log: ESI=00000000 EDI=00000000 EBP=00000000 ESP=3ffff760"},
+    {"continuation_elsewhere", "----------------\nIN: main\n0x08049010:  c7 84 24 00 01 00 00 0f  movl     $0xa20f, 0x100(%esp)\n"
+                               "0x08049019:  a2 00\n\n", {},
+     "cannot read line 4 of log: 0x08049019:  a2 00"},
+};
+
+class QemuLog : public testing::TestWithParam<LogCase> {};
+
+TEST_P(QemuLog, GivesEachCpuidWithItsRegistersOrFailsLoudly)
+{
+    const LogCase& logCase = GetParam();
+    std::istringstream in(logCase.log);
+    std::vector<std::string> cpuids;
+    const std::string error = ErrorOf([&] { cpuids = CpuidsOf(ReadQemuLog(in, "log")); });
+    EXPECT_EQ(error, logCase.error.empty() || logCase.error.rfind("cannot", 0) == 0 ? logCase.error : "log, " + logCase.error);
+    EXPECT_EQ(cpuids, logCase.cpuids);
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuLog, testing::ValuesIn(LogCases), CaseNames());
+
+// The QEMU log tracer on the fixture, built for i386 and run under qemu-i386.
+class QemuTracedFixture : public testing::TestWithParam<Target> {};
+
+TEST_P(QemuTracedFixture, ReportsExactlyItsOwnCpuids)
+{
+    const Target& target = GetParam();
+    const std::string fixture = Built(target.preset, "tests/sigprobe_cpuid_fixture");
+    ASSERT_EQ(BuildProblem(fixture, {"tests/cpuid_fixture.cpp"}), "");
+    const ScratchFolder bothLogs;
+    const TracedRun both = TraceCpuidUnderQemu({Emulator(target), fixture}, fixture, {"main", "TwoMoreLeaves"}, bothLogs.path());
+    const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}, {0x7U, 0x1U}, {0x80000000U, 0x2U}};
+    EXPECT_EQ(both.own, expected);
+    EXPECT_EQ(both.run.stdoutBytes, "three leaves\n\tread");
+    EXPECT_EQ(both.run.ending, "exit 3");
+    EXPECT_GT(both.elsewhere, 0U);
+
+    const ScratchFolder mainLogs;
+    const TracedRun mainOnly = TraceCpuidUnderQemu({Emulator(target), fixture}, fixture, {"main"}, mainLogs.path());
+    EXPECT_EQ(mainOnly.own, (std::vector<CpuidExecution>{{0x0U, 0x0U}}));
+    EXPECT_EQ(mainOnly.elsewhere, both.elsewhere + 2U);
+}
+
+// The fixture is built where the program is dynamic.
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuTracedFixture,
+                         testing::ValuesIn(TargetsWhere([](const Target& target) { return IsLinuxI386(target) && !target.isStatic; })),
+                         CaseNames());
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QemuTracedFixture);
+
+// A program whose code is in no process's log, as when the exe Wine ran is another one, is
+// never a run without CPUIDs: the tracer says so. Each target's program runs; its test double's
+// code is looked for.
+class ProgramNotInLog : public testing::TestWithParam<Target> {};
+
+TEST_P(ProgramNotInLog, FailsLoudly)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ProgramRunProblem(target), "");
+    ASSERT_EQ(FakeProgramProblem(target), "");
+    const ScratchFolder logs;
+    EXPECT_EQ(ErrorOf([&] { TraceCpuidUnderQemu(OnExpectedProcessor(target), FakeProgram(target), ProgramFunctions, logs.path()); }),
+              "no QEMU log in " + logs.path() + " shows the code of " + FakeProgram(target) + " running");
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramNotInLog, testing::ValuesIn(RunnableTargets(IsI386)), CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The programs: two readings, both of leaf 0x80000001, and nothing else from their own code.
 
 class WatchedProgram : public testing::TestWithParam<Target> {};
 
+// The x86-64 builds run as they are, under ptrace. The i386 builds and the exe run under QEMU
+// on the expected processor, on every kernel, and QEMU's log shows what they execute.
 TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
 {
     const Target& target = GetParam();
-    ASSERT_EQ(ProgramProblem(target), "");
-    if (IsLinuxI386(target) && !KernelRunsI386().native) {
-        GTEST_SKIP() << "i386 programs do not run natively here, so their instructions cannot be watched: "
-                     << KernelRunsI386().reason;
+    ASSERT_EQ(ProgramRunProblem(target), "");
+    std::vector<std::string> unwatched = {Program(target)};
+    TracedRun traced;
+    if (IsLinuxX64(target)) {
+        traced = TraceCpuid(Program(target), ProgramFunctions);
+    } else {
+        unwatched = OnExpectedProcessor(target);
+        const ScratchFolder logs;
+        traced = TraceCpuidUnderQemu(unwatched, Program(target), ProgramFunctions, logs.path());
     }
-    const TracedRun traced = TraceCpuid(Program(target), ProgramFunctions);
     EXPECT_EQ(Leaves(traced.own), (std::vector<std::string>{"0x80000001", "0x80000001"}));
 
-    const ChildResult untraced = RunChild({Program(target)});
+    const ChildResult untraced = RunChild(unwatched);
     EXPECT_EQ(traced.run.stdoutBytes, untraced.stdoutBytes);
     EXPECT_EQ(traced.run.ending, untraced.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(LinuxTargets, WatchedProgram, testing::ValuesIn(TargetsWhere(IsLinux)),
-                         CaseNames());
+INSTANTIATE_TEST_SUITE_P(AllTargets, WatchedProgram, testing::ValuesIn(RunnableTargets(IsAnyTarget)), CaseNames());
 
 } // namespace

@@ -174,6 +174,17 @@ inline bool IsLinuxI386(const Target& target)
     return IsLinux(target) && target.arch == "i386";
 }
 
+// Every program for the i386 processor: the Linux i386 builds and the Windows exe.
+inline bool IsI386(const Target& target)
+{
+    return target.arch == "i386";
+}
+
+inline bool IsAnyTarget(const Target& /*target*/)
+{
+    return true;
+}
+
 // The Linux builds this machine runs as they are.
 inline bool IsLinuxX64(const Target& target)
 {

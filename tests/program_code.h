@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_PROGRAM_CODE_H
+#define SIGPROBE_TESTS_PROGRAM_CODE_H
+
+// A program's own code as its file gives it, for the CPUID tracers: where its named functions
+// lie, by their symbols, and what bytes a loader puts at an address when it loads the program
+// somewhere else than where it was linked. Reads ELF programs of both classes and 32-bit PE
+// ones; everything it cannot read is an error (std::runtime_error) naming the program.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Addresses as the program was linked, before any loader moved it.
+struct CodeRange {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+struct OwnFunction {
+    std::string name;
+    std::vector<CodeRange> ranges; // its compiler-made parts ("main.cold", "F.part.0") included
+};
+
+// A stretch of the file that a loader maps: linked address, file offset, size.
+struct LoadedPart {
+    std::uint64_t address;
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+struct ProgramCode {
+    std::string program;
+    std::string image; // the file's bytes
+    bool relocatable = false;     // a loader may put it elsewhere than where it was linked
+    std::uint64_t linkedBase = 0; // the first loadable page (ELF) or the image base (PE)
+    std::vector<OwnFunction> functions;
+    std::vector<LoadedPart> parts;
+    // The 32-bit words to which a loader adds how far it moved the program (PE base relocations).
+    std::vector<std::uint64_t> movedWords;
+};
+
+// The code of the functions with these names (as written in the source, without parameters).
+ProgramCode ReadProgramCode(const std::string& program, const std::vector<std::string>& functions);
+
+// Every range of the named functions, in the order of the names.
+std::vector<CodeRange> FunctionRanges(const std::string& program, const std::vector<std::string>& functions);
+
+// The count bytes a loader puts at the linked address when it moves the program by move;
+// nothing where they are not all in the file.
+std::optional<std::string> LoadedBytes(const ProgramCode& code, std::uint64_t address, std::size_t count,
+                                       std::uint64_t move);
+
+#endif

@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_QEMU_CPUID_LOG_H
+#define SIGPROBE_TESTS_QEMU_CPUID_LOG_H
+
+// Watches a program talk to the processor where it runs under qemu-user: the i386 builds on any
+// kernel, and the Windows exe with Wine, whose every i386 process runs under qemu-i386. QEMU
+// logs each instruction it executes (one instruction per translated block, with the registers
+// before it), one log per process; the program's own code is found in the log by its bytes,
+// wherever the loader put it. Reports what the ptrace tracer (cpuid_trace.h) reports.
+// Everything it cannot read or does not expect is an error (std::runtime_error).
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "cpuid_trace.h"
+#include "program_code.h"
+
+// What one process's log says: each instruction as translated, and each execution of a CPUID.
+struct TranslatedInstruction {
+    std::uint64_t address;
+    std::string bytes;
+};
+
+struct LoggedCpuid {
+    std::uint64_t address;
+    CpuidExecution execution;
+};
+
+struct ProcessLog {
+    std::vector<TranslatedInstruction> translated; // in the order QEMU translated them
+    std::vector<LoggedCpuid> cpuids;               // in the order they ran
+};
+
+// Reads the log of QEMU's "in_asm,exec,cpu" items, one instruction per block; name is for messages.
+ProcessLog ReadQemuLog(std::istream& log, const std::string& name);
+
+// How far the loader moved the program in that process, for each place the log shows the
+// program's own code at: every named function translated there, with the program's own bytes.
+std::vector<std::uint64_t> ProgramMoves(const ProcessLog& log, const ProgramCode& code);
+
+// The CPUIDs of the one process, among the logs in folder, that ran the program's own code.
+TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code);
+
+// Runs command (which starts the program under qemu-user, directly or through Wine) with QEMU
+// logging into folder, which must be empty, and reports the CPUIDs of the program's own
+// functions with the run's output and ending.
+TracedRun TraceCpuidUnderQemu(const std::vector<std::string>& command, const std::string& program,
+                              const std::vector<std::string>& functions, const std::string& folder);
+
+#endif
