@@ -1,9 +1,17 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# What this build is and what it releases, worked out from the toolchain and cache variables
-# its configure preset set, checked against the compiler, and written to one file in the
-# build tree, sigprobe-build.json. The packaging, the release command, the bill of materials
-# and the tests all read that file; nothing else lists the targets or names their files.
+# What this build is and what it releases: the project's facts, and this build's, worked out
+# from the toolchain and cache variables its configure preset set and checked against the
+# compiler. The packaging takes them from the variables set here; the same variables are
+# written to one file in the build tree, sigprobe-build.json, which the release command, the
+# bill of materials and the tests read, and which CMake itself never reads back. Nothing else
+# names the targets' files.
+
+# The makers, as the packages, the exe's version resource and the copyright file name them.
+set(SIGPROBE_VENDOR "The sigprobe developers")
+set(SIGPROBE_CONTACT "${SIGPROBE_VENDOR} <sigprobe@example.invalid>")
+# The packaging's own revision of a version, as rpm counts it.
+set(SIGPROBE_RPM_RELEASE 1)
 
 # The kinds of file a release is made of, one row a kind: the kind, which builds make one
 # (linux, dynamic-linux or windows), the CPack generator that makes it, the file's name, and
@@ -65,28 +73,16 @@ if(SIGPROBE_SYSTEM STREQUAL "windows")
     set(SIGPROBE_PROGRAM_DIR .)
 endif()
 
-# A JSON string of a CMake value.
-function(sigprobe_json_string out value)
-    string(REPLACE "\\" "\\\\" value "${value}")
-    string(REPLACE "\"" "\\\"" value "${value}")
-    set(${out} "\"${value}\"" PARENT_SCOPE)
-endfunction()
-
-# sigprobe_json_object(OUT KEY VALUE...) sets OUT to a JSON object of those string values.
-function(sigprobe_json_object out)
-    set(object "{}")
-    while(ARGN)
-        list(POP_FRONT ARGN key value)
-        sigprobe_json_string(value "${value}")
-        string(JSON object SET "${object}" "${key}" "${value}")
-    endwhile()
-    set(${out} "${object}" PARENT_SCOPE)
-endfunction()
-
-# sigprobe_write_build_description(PATH) writes this build's facts and the names of what it
-# releases to PATH.
-function(sigprobe_write_build_description path)
+# This build's package and the names of what it releases. SIGPROBE_RELEASE_FILES lists the
+# kinds it makes, in the order of the table; for each KIND, SIGPROBE_RELEASE_FILE_NAME_KIND,
+# SIGPROBE_RELEASE_FILE_GENERATOR_KIND, SIGPROBE_RELEASE_FILE_PREFIX_KIND and
+# SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_KIND say its file's name, the CPack generator that makes
+# it, the folder of the unpacked file that the install tree's prefix becomes, and the one the
+# program sits in.
+function(sigprobe_release_names)
+    # The names in the table of kinds take these.
     set(version "${PROJECT_VERSION}")
+    set(rpm_release ${SIGPROBE_RPM_RELEASE})
     set(package sigprobe)
     set(suffix "")
     if(SIGPROBE_STATIC)
@@ -116,13 +112,12 @@ function(sigprobe_write_build_description path)
         endif()
     endif()
     set(archive_folder "sigprobe-${version}-${SIGPROBE_SYSTEM}-${folder_arch}${suffix}")
-    set(rpm_release ${SIGPROBE_RPM_RELEASE})
-    set(glibc_floor "")
-    if(SIGPROBE_SYSTEM STREQUAL "linux" AND NOT SIGPROBE_STATIC)
-        set(glibc_floor ${SIGPROBE_GLIBC_FLOOR})
-    endif()
+    set(SIGPROBE_PACKAGE ${package} PARENT_SCOPE)
+    set(SIGPROBE_ARCHIVE_FOLDER "${archive_folder}" PARENT_SCOPE)
+    set(SIGPROBE_DEB_ARCH "${deb_arch}" PARENT_SCOPE)
+    set(SIGPROBE_RPM_ARCH "${rpm_arch}" PARENT_SCOPE)
 
-    set(files "[]")
+    set(kinds "")
     foreach(row IN LISTS SIGPROBE_RELEASE_KINDS)
         string(REGEX REPLACE " +" ";" row "${row}")
         list(GET row 0 kind)
@@ -133,20 +128,60 @@ function(sigprobe_write_build_description path)
         if(NOT made_for IN_LIST build_kinds)
             continue()
         endif()
+        list(APPEND kinds ${kind})
         string(CONFIGURE "${name}" name @ONLY)
         string(CONFIGURE "${prefix}" prefix @ONLY)
         set(program_folder "${prefix}/${SIGPROBE_PROGRAM_DIR}")
         if(SIGPROBE_PROGRAM_DIR STREQUAL ".")
             set(program_folder "${prefix}")
         endif()
-        sigprobe_json_object(file kind "${kind}" name "${name}" generator "${generator}" prefix "${prefix}"
-            program_folder "${program_folder}")
+        set(SIGPROBE_RELEASE_FILE_NAME_${kind} "${name}" PARENT_SCOPE)
+        set(SIGPROBE_RELEASE_FILE_GENERATOR_${kind} ${generator} PARENT_SCOPE)
+        set(SIGPROBE_RELEASE_FILE_PREFIX_${kind} "${prefix}" PARENT_SCOPE)
+        set(SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_${kind} "${program_folder}" PARENT_SCOPE)
+    endforeach()
+    set(SIGPROBE_RELEASE_FILES ${kinds} PARENT_SCOPE)
+endfunction()
+sigprobe_release_names()
+
+# A JSON string of a CMake value.
+function(sigprobe_json_string out value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# sigprobe_json_object(OUT KEY VALUE...) sets OUT to a JSON object of those string values.
+function(sigprobe_json_object out)
+    set(object "{}")
+    while(ARGN)
+        list(POP_FRONT ARGN key value)
+        sigprobe_json_string(value "${value}")
+        string(JSON object SET "${object}" "${key}" "${value}")
+    endwhile()
+    set(${out} "${object}" PARENT_SCOPE)
+endfunction()
+
+# sigprobe_write_build_description(PATH) writes this build's facts and the names of what it
+# releases to PATH.
+function(sigprobe_write_build_description path)
+    set(glibc_floor "")
+    if(SIGPROBE_SYSTEM STREQUAL "linux" AND NOT SIGPROBE_STATIC)
+        set(glibc_floor ${SIGPROBE_GLIBC_FLOOR})
+    endif()
+
+    set(files "[]")
+    foreach(kind IN LISTS SIGPROBE_RELEASE_FILES)
+        sigprobe_json_object(file kind "${kind}" name "${SIGPROBE_RELEASE_FILE_NAME_${kind}}"
+            generator "${SIGPROBE_RELEASE_FILE_GENERATOR_${kind}}" prefix "${SIGPROBE_RELEASE_FILE_PREFIX_${kind}}"
+            program_folder "${SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_${kind}}")
         string(JSON index LENGTH "${files}")
         string(JSON files SET "${files}" ${index} "${file}")
     endforeach()
 
     # The key is no release file: a signed release leaves it beside dist/ for the releaser to
     # publish apart from the release files.
+    set(version "${PROJECT_VERSION}")
     sigprobe_json_object(release
         source "sigprobe-${version}.tar.gz"
         sbom "sigprobe-${version}.spdx.json"
@@ -163,11 +198,11 @@ function(sigprobe_write_build_description path)
         vendor "${SIGPROBE_VENDOR}"
         contact "${SIGPROBE_CONTACT}"
         homepage "${PROJECT_HOMEPAGE_URL}"
-        package ${package}
-        rpm_release "${rpm_release}"
-        archive_folder "${archive_folder}"
-        deb_arch "${deb_arch}"
-        rpm_arch "${rpm_arch}")
+        package ${SIGPROBE_PACKAGE}
+        rpm_release "${SIGPROBE_RPM_RELEASE}"
+        archive_folder "${SIGPROBE_ARCHIVE_FOLDER}"
+        deb_arch "${SIGPROBE_DEB_ARCH}"
+        rpm_arch "${SIGPROBE_RPM_ARCH}")
     set(static false)
     if(SIGPROBE_STATIC)
         set(static true)
@@ -185,45 +220,4 @@ function(sigprobe_write_build_description path)
     endif()
 endfunction()
 
-set(SIGPROBE_BUILD_DESCRIPTION "${CMAKE_BINARY_DIR}/sigprobe-build.json")
-sigprobe_write_build_description("${SIGPROBE_BUILD_DESCRIPTION}")
-
-# sigprobe_build_fact(OUT KEY...) sets OUT to the value at KEY... of this build's description.
-function(sigprobe_build_fact out)
-    file(READ "${SIGPROBE_BUILD_DESCRIPTION}" description)
-    string(JSON value GET "${description}" ${ARGN})
-    set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-
-# sigprobe_json_column(OUT JSON FIELD DEFAULT PATH...) sets OUT to the list of FIELD of each
-# element of the array at PATH in JSON (JSON itself without a PATH), in order; DEFAULT where an
-# element has no FIELD.
-function(sigprobe_json_column out json field default)
-    string(JSON count LENGTH "${json}" ${ARGN})
-    set(column "")
-    if(count GREATER 0)
-        math(EXPR last "${count} - 1")
-        foreach(index RANGE ${last})
-            string(JSON value ERROR_VARIABLE missing GET "${json}" ${ARGN} ${index} ${field})
-            if(missing)
-                set(value "${default}")
-            endif()
-            list(APPEND column "${value}")
-        endforeach()
-    endif()
-    set(${out} "${column}" PARENT_SCOPE)
-endfunction()
-
-# sigprobe_release_file(OUT KIND) sets OUT to the name of this build's release file of that
-# kind, "" where it makes none.
-function(sigprobe_release_file out kind)
-    sigprobe_build_fact(files files)
-    sigprobe_json_column(kinds "${files}" kind "")
-    sigprobe_json_column(names "${files}" name "")
-    list(FIND kinds "${kind}" index)
-    set(name "")
-    if(index GREATER_EQUAL 0)
-        list(GET names ${index} name)
-    endif()
-    set(${out} "${name}" PARENT_SCOPE)
-endfunction()
+sigprobe_write_build_description("${CMAKE_BINARY_DIR}/sigprobe-build.json")

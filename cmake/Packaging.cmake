@@ -6,11 +6,6 @@
 # leaves to /usr/share/common-licenses.
 include(GNUInstallDirs)
 
-# The names of what is packaged, from this build's description.
-foreach(fact package archive_folder deb_arch rpm_arch glibc_floor)
-    sigprobe_build_fact(release_${fact} ${fact})
-endforeach()
-
 # What the program embeds of other people's code, read from its own link (cmake/embedded.sh).
 set(embedded_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
 target_link_options(sigprobe PRIVATE "LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/sigprobe.map")
@@ -64,7 +59,7 @@ if(WIN32)
     install(FILES ${windows_texts} DESTINATION .)
     install(DIRECTORY ${windows_notice}/texts/ DESTINATION .)
 else()
-    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${release_package}")
+    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_PACKAGE}")
     # The compiler's identification strings are of no use in an installed program.
     add_custom_command(TARGET sigprobe POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:sigprobe>
@@ -86,8 +81,8 @@ else()
     endif()
 endif()
 
-set(CPACK_PACKAGE_NAME ${release_package})
-set(CPACK_PACKAGE_FILE_NAME "${release_archive_folder}")
+set(CPACK_PACKAGE_NAME ${SIGPROBE_PACKAGE})
+set(CPACK_PACKAGE_FILE_NAME "${SIGPROBE_ARCHIVE_FOLDER}")
 set(CPACK_PACKAGE_VENDOR "${SIGPROBE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${SIGPROBE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -122,15 +117,15 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${package_description}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 
-# One CPack generator for each file the description names.
-sigprobe_build_fact(release_files files)
-sigprobe_json_column(CPACK_GENERATOR "${release_files}" generator "")
-sigprobe_release_file(release_deb deb)
-sigprobe_release_file(release_rpm rpm)
+# One CPack generator for each file this build releases.
+set(CPACK_GENERATOR "")
+foreach(kind IN LISTS SIGPROBE_RELEASE_FILES)
+    list(APPEND CPACK_GENERATOR ${SIGPROBE_RELEASE_FILE_GENERATOR_${kind}})
+endforeach()
 
 if(NOT WIN32)
-    set(CPACK_DEBIAN_FILE_NAME "${release_deb}")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${release_deb_arch})
+    set(CPACK_DEBIAN_FILE_NAME "${SIGPROBE_RELEASE_FILE_NAME_deb}")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SIGPROBE_DEB_ARCH})
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SIGPROBE_CONTACT}")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -145,12 +140,12 @@ if(NOT WIN32)
         # libc is the one library the program needs, and the floor the newest symbol version
         # it may use. Stated here, not by dpkg-shlibdeps: on an amd64 machine that would name the
         # i386 build's libc after amd64's multilib package, which i386 systems do not have.
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${release_glibc_floor})")
+        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${SIGPROBE_GLIBC_FLOOR})")
     endif()
 
-    set(CPACK_RPM_FILE_NAME "${release_rpm}")
+    set(CPACK_RPM_FILE_NAME "${SIGPROBE_RELEASE_FILE_NAME_rpm}")
     set(CPACK_RPM_PACKAGE_RELEASE ${SIGPROBE_RPM_RELEASE})
-    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${release_rpm_arch})
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${SIGPROBE_RPM_ARCH})
     set(CPACK_RPM_PACKAGE_LICENSE MIT)
     set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
     set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
@@ -177,7 +172,7 @@ endif()
 # Read by cpack itself: the archives gain the notice and licence texts, the Debian package
 # its Built-Using field.
 set(CPACK_SIGPROBE_NOTICE_DIR "${embedded_dir}/notice")
-set(CPACK_SIGPROBE_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${release_package}")
+set(CPACK_SIGPROBE_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_PACKAGE}")
 set(CPACK_SIGPROBE_BUILT_USING_FILE "${embedded_dir}/built-using")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebBuiltUsing.cmake")

@@ -1,13 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# What a release says about itself: its date, its makers, its licence and its history, all
+# What a release says about itself: its date, its licence and its history, all
 # taken from files in the repository so that the program, the packages and the documents
 # agree, and made the same way on every build of one commit.
-
-set(SIGPROBE_VENDOR "The sigprobe developers")
-set(SIGPROBE_CONTACT "${SIGPROBE_VENDOR} <sigprobe@example.invalid>")
-# The packaging's own revision of a version, as rpm counts it.
-set(SIGPROBE_RPM_RELEASE 1)
 
 # SOURCE_DATE_EPOCH, when set, is the release date (string(TIMESTAMP) honours it).
 string(TIMESTAMP SIGPROBE_RELEASE_DATE "%Y-%m-%d" UTC)
@@ -19,9 +14,6 @@ if(NOT SIGPROBE_COPYRIGHT_LINE MATCHES "^Copyright \\(c\\) ([0-9-]+) (.+)$")
 endif()
 set(SIGPROBE_COPYRIGHT_YEARS "${CMAKE_MATCH_1}")
 set(SIGPROBE_COPYRIGHT_HOLDER "${CMAKE_MATCH_2}")
-
-# What this build is and the names of all it releases.
-include(${CMAKE_CURRENT_LIST_DIR}/BuildDescription.cmake)
 
 # Compressed the way Debian wants it: best compression, no name and no time stamp inside.
 function(sigprobe_gzip target source compressed)

@@ -51,10 +51,12 @@ as_other() {
 # A developer's trees, unoptimised and with debugging information, and leftovers of an
 # earlier release.
 taint() {
-    local tree=$1 preset
-    for preset in $(target_presets); do
-        (cd "$tree" && cmake --preset "$preset" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -g" -DSIGPROBE_WARNINGS_AS_ERRORS=OFF \
-            && cmake --build --preset "$preset") >>"$tree.taint.log" 2>&1 || { tail -n 20 "$tree.taint.log"; exit 1; }
+    local tree=$1 presets preset
+    presets=$(target_presets)
+    for preset in $presets; do
+        (source "$tree/tools/setup.sh" \
+            && build_target "$preset" "$tree/build/$preset" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -g" -DSIGPROBE_WARNINGS_AS_ERRORS=OFF) \
+            >>"$tree.taint.log" 2>&1 || { tail -n 20 "$tree.taint.log"; exit 1; }
     done
     mkdir -p "$tree/build/release" "$tree/dist"
     echo "left over" | tee "$tree/build/release/stale" >"$tree/dist/stale"

@@ -56,10 +56,11 @@ staged=$trees/dist
 dist=$PWD/dist
 rm -rf "$trees" "$dist"
 mkdir -p "$trees" "$staged"
+presets=$(target_presets)
 built=()
-for preset in $(target_presets); do
-    cmake --preset "$preset" -B "$trees/$preset" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF
-    cmake --build "$trees/$preset" --parallel "$(nproc)"
+for preset in $presets; do
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) build_target "$preset" "$trees/$preset" \
+        -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF
     # The archives take their files' owners from the staged tree: under fakeroot those are
     # root's, whoever releases, as they are in the packages. Its changes of owner stay its
     # own: in a user namespace without root's id the real ones would fail.

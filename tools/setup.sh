@@ -3,20 +3,21 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the release and test commands and the benchmark: what they all need to know and do.
 
-# target_presets prints every target's configure preset, one a line, in the order of
-# CMakePresets.json: a target is a configure preset that is not hidden.
+# target_presets prints every target's configure preset, one a line, and host_preset the
+# preset of the one target whose tree holds the test driver; cmake/TargetPresets.cmake says
+# what makes them so.
 target_presets() {
-    jq -r '.configurePresets[] | select(.hidden != true) | .name' "$(dirname "${BASH_SOURCE[0]}")/../CMakePresets.json"
+    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- targets
 }
 
-# host_preset prints the preset of the one target whose tree holds the test driver: the one
-# that has a test preset.
 host_preset() {
-    local presets
-    presets=$(jq -r '[.testPresets[].configurePreset] | unique | .[]' "$(dirname "${BASH_SOURCE[0]}")/../CMakePresets.json")
-    [[ -n $presets && $presets != *$'\n'* ]] \
-        || { echo "CMakePresets.json: not exactly one configure preset with test presets: ${presets//$'\n'/ }" >&2; return 1; }
-    echo "$presets"
+    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- host
+}
+
+# build_target PRESET TREE [CONFIGURE_OPTION...] configures the target of PRESET in the folder
+# TREE, with those options, and builds it.
+build_target() {
+    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- build "$@"
 }
 
 # build_fact TREE KEY prints the value at KEY (a jq path such as .release.sbom) of the
