@@ -4,6 +4,8 @@
 // tracer that steps through them (x86-64) or in QEMU's log of what it executes (i386 and the
 // Windows exe), and both tracers held to a fixture whose CPUIDs are known.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,9 +17,9 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "cpuid_trace.h"
-#include "qemu_cpuid_log.h"
 #include "expected_report.h"
 #include "launcher.h"
+#include "qemu_cpuid_log.h"
 #include "targets.h"
 
 namespace {
@@ -170,6 +172,35 @@ TEST_P(ProgramSymbols, NameTheProgramsOwnFunctions)
 
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramSymbols, testing::ValuesIn(AllTargets()),
                          CaseNames());
+
+// Stripping takes an exe's COFF symbol table away, and with it what tells the program's own
+// functions from the C runtime's: a copy whose header points at no table must say so.
+class ExeSymbols : public testing::TestWithParam<Target> {};
+
+TEST_P(ExeSymbols, AreMissedLoudlyWhereTheHeaderPointsAtNoTable)
+{
+    const Target& target = GetParam();
+    ASSERT_EQ(ProgramProblem(target), "");
+    const ScratchFolder folder;
+    const std::string copy = folder.path() + "/stripped.exe";
+    std::filesystem::copy_file(Program(target), copy);
+    std::fstream exe(copy, std::ios::in | std::ios::out | std::ios::binary);
+    // The file header follows "PE\0\0" at the offset stored at 0x3C; its symbol table pointer
+    // and count are its third and fourth fields.
+    std::uint32_t signature = 0;
+    exe.seekg(0x3C);
+    exe.read(reinterpret_cast<char*>(&signature), sizeof signature);
+    const std::uint32_t none[2] = {0, 0};
+    exe.seekp(signature + 4 + 8);
+    exe.write(reinterpret_cast<const char*>(none), sizeof none);
+    exe.close();
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(ErrorOf([&] { FunctionRanges(copy, ProgramFunctions); }), copy + " has no symbol table");
+    EXPECT_EQ(ErrorOf([&] { FunctionRanges(Program(target), ProgramFunctions); }), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, ExeSymbols, testing::ValuesIn(TargetsWhere(IsWindows)), CaseNames());
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ExeSymbols);
 
 // ---------------------------------------------------------------------------------------
 // QEMU's log, read line by line: each execution of a CPUID with the registers before it.
