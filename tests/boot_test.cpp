@@ -20,7 +20,9 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "expected_report.h"
+#include "qemu_cpu.h"
 #include "targets.h"
+#include "text.h"
 
 namespace {
 
@@ -56,11 +58,6 @@ const std::vector<BootCase> BootCases = {
 bool IsI386Kernel(const BootCase& bootCase)
 {
     return bootCase.kernel.size() > 5 && bootCase.kernel.substr(bootCase.kernel.size() - 5) == "-i386";
-}
-
-bool IsStaticLinux(const Target& target)
-{
-    return IsLinux(target) && target.isStatic;
 }
 
 // The static builds a kernel runs: an i386 kernel only i386 ones, an amd64 kernel all of them.

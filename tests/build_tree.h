@@ -5,15 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <vector>
 
-// Where each preset leaves its files, where the release lands, and whether what a test reads
-// is there and no older than the sources it comes from.
+// Where each preset leaves its files, where the release lands, whether what a test reads is
+// there and no older than the sources it comes from, and the scratch folders tests work in.
 
 inline std::string Built(const std::string& preset, const std::string& file)
 {
@@ -117,32 +115,6 @@ inline std::string BuildProblem(const std::string& path, const char* sources)
     return InputProblem(path, sources, "build the test driver, which builds every target");
 }
 
-// A file's bytes, or "" where it cannot be read.
-inline std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The pieces of a text between the delimiters; a delimiter at its end starts no empty piece.
-inline std::vector<std::string> Split(const std::string& text, char delimiter)
-{
-    std::vector<std::string> pieces;
-    std::stringstream in(text);
-    for (std::string piece; std::getline(in, piece, delimiter);) {
-        pieces.push_back(piece);
-    }
-    return pieces;
-}
-
-// The lines of a text.
-inline std::vector<std::string> Lines(const std::string& text)
-{
-    return Split(text, '\n');
-}
-
 // A fresh folder under the build tree, removed again when the test ends.
 class ScratchFolder {
 public:
@@ -166,15 +138,5 @@ public:
 private:
     std::string path_;
 };
-
-// Test names allow letters, digits and underscores only.
-inline std::string TestNameOf(const std::string& preset)
-{
-    std::string name = preset;
-    for (char& c : name) {
-        c = c == '-' ? '_' : c;
-    }
-    return name;
-}
 
 #endif

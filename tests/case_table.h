@@ -27,8 +27,8 @@ struct NamedCase {
     }
 };
 
-// A test's name for one part of its parameter: a row's name. A target has one of its own
-// (targets.h).
+// A test's name for one part of its parameter: a row's name. A target and a run have their
+// own (targets.h, launcher.h).
 template <typename Row>
 std::string CaseName(const Row& row)
 {
@@ -41,6 +41,16 @@ std::string CaseName(const std::tuple<First, Rest...>& parts)
 {
     return std::apply([](const First& first, const Rest&... rest) { return (CaseName(first) + ... + ("_" + CaseName(rest))); },
                       parts);
+}
+
+// Test names allow letters, digits and underscores only.
+inline std::string TestNameOf(const std::string& preset)
+{
+    std::string name = preset;
+    for (char& c : name) {
+        c = c == '-' ? '_' : c;
+    }
+    return name;
 }
 
 // The name generator of every INSTANTIATE_TEST_SUITE_P.

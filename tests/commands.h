@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "build_tree.h"
 #include "child_process.h"
+#include "text.h"
 
 inline std::vector<std::string> Concat(std::vector<std::string> front, const std::vector<std::string>& back)
 {

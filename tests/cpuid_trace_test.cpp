@@ -19,6 +19,7 @@
 #include "cpuid_trace.h"
 #include "expected_report.h"
 #include "launcher.h"
+#include "qemu_cpu.h"
 #include "qemu_cpuid_log.h"
 #include "targets.h"
 
@@ -355,37 +356,41 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QemuTracedFixture);
 // A program whose code is in no process's log, as when the exe Wine ran is another one, is
 // never a run without CPUIDs: the tracer says so. Each target's program runs; its test double's
 // code is looked for.
-class ProgramNotInLog : public testing::TestWithParam<Target> {};
+class ProgramNotInLog : public testing::TestWithParam<Run> {};
 
 TEST_P(ProgramNotInLog, FailsLoudly)
 {
-    const Target& target = GetParam();
-    ASSERT_EQ(ProgramRunProblem(target), "");
-    ASSERT_EQ(FakeProgramProblem(target), "");
+    const auto& run = GetParam();
+    ASSERT_EQ(ProgramRunProblem(run), "");
+    ASSERT_EQ(FakeProgramProblem(run.target), "");
     const ScratchFolder logs;
-    EXPECT_EQ(ErrorOf([&] { TraceCpuidUnderQemu(OnExpectedProcessor(target), FakeProgram(target), ProgramFunctions, logs.path()); }),
-              "no QEMU log in " + logs.path() + " shows the code of " + FakeProgram(target) + " running");
+    const std::string fake = FakeProgram(run.target);
+    EXPECT_EQ(ErrorOf([&] {
+                  TraceCpuidUnderQemu(Command(OnExpectedProcessor(run), Program(run.target)), fake, ProgramFunctions, logs.path());
+              }),
+              "no QEMU log in " + logs.path() + " shows the code of " + fake + " running");
 }
 
-INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramNotInLog, testing::ValuesIn(RunnableTargets(IsI386)), CaseNames());
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramNotInLog, testing::ValuesIn(Runs(IsI386)), CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The programs: two readings, both of leaf 0x80000001, and nothing else from their own code.
 
-class WatchedProgram : public testing::TestWithParam<Target> {};
+class WatchedProgram : public testing::TestWithParam<Run> {};
 
 // The x86-64 builds run as they are, under ptrace. The i386 builds and the exe run under QEMU
 // on the expected processor, on every kernel, and QEMU's log shows what they execute.
 TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
 {
-    const Target& target = GetParam();
-    ASSERT_EQ(ProgramRunProblem(target), "");
+    const auto& run = GetParam();
+    const Target& target = run.target;
+    ASSERT_EQ(ProgramRunProblem(run), "");
     std::vector<std::string> unwatched = {Program(target)};
     TracedRun traced;
     if (IsLinuxX64(target)) {
         traced = TraceCpuid(Program(target), ProgramFunctions);
     } else {
-        unwatched = OnExpectedProcessor(target);
+        unwatched = Command(OnExpectedProcessor(run), Program(target));
         const ScratchFolder logs;
         traced = TraceCpuidUnderQemu(unwatched, Program(target), ProgramFunctions, logs.path());
     }
@@ -396,6 +401,6 @@ TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
     EXPECT_EQ(traced.run.ending, untraced.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTargets, WatchedProgram, testing::ValuesIn(RunnableTargets(IsAnyTarget)), CaseNames());
+INSTANTIATE_TEST_SUITE_P(AllTargets, WatchedProgram, testing::ValuesIn(Runs(IsAnyTarget)), CaseNames());
 
 } // namespace

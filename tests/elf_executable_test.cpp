@@ -150,7 +150,7 @@ TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DynamicLinuxExecutable);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, DynamicLinuxExecutable,
-                         testing::ValuesIn(TargetsWhere([](const Target& t) { return IsLinux(t) && !t.isStatic; })),
+                         testing::ValuesIn(TargetsWhere(IsDynamicLinux)),
                          CaseNames());
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "build_tree.h"
 #include "child_process.h"
 #include "targets.h"
+#include "text.h"
 
 // The libraries of one Debian source package that a program took members from.
 struct EmbeddedSource {

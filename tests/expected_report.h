@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-// A processor as qemu's -cpu properties choose it.
+// A processor by the family, model and stepping that its signature encodes.
 struct Processor {
     unsigned family;
     unsigned model;
@@ -17,17 +17,6 @@ struct Processor {
 
 // The processor whose extended signature, 0x00060F81, the program answers 1 for.
 constexpr Processor ExpectedProcessor{15, 104, 1};
-
-inline std::string ProcessorProperties(unsigned family, unsigned model, unsigned stepping)
-{
-    return ",family=" + std::to_string(family) + ",model=" + std::to_string(model)
-           + ",stepping=" + std::to_string(stepping);
-}
-
-inline std::string ProcessorProperties(const Processor& processor)
-{
-    return ProcessorProperties(processor.family, processor.model, processor.stepping);
-}
 
 // The published CPUID layout: families above 15 carry the excess in the extended family,
 // and the model's high nibble goes to the extended model.

@@ -3,63 +3,77 @@
 #ifndef SIGPROBE_TESTS_LAUNCHER_H
 #define SIGPROBE_TESTS_LAUNCHER_H
 
-// How this machine runs the builds as they are, the test double beside the program, and the
-// runs the program tests make of each target.
+// How this machine starts the programs of a target: the runs the program tests make of each
+// target, and the command that starts a run.
 
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_tree.h"
+#include "case_table.h"
 #include "child_process.h"
 #include "commands.h"
 #include "expected_report.h"
+#include "qemu_cpu.h"
 #include "targets.h"
+#include "text.h"
 
-// qemu-user for a Linux target's processor; Windows programs get theirs in the Windows
-// runtime (WindowsRun).
-inline std::string Emulator(const Target& target)
+// Where tests/windows_runtime.sh makes the Windows runtime.
+inline std::string WindowsRuntimeFolder()
 {
-    return target.arch == "x86_64" ? "qemu-x86_64" : "qemu-i386";
+    return SIGPROBE_WINDOWS_RUNTIME;
 }
 
-inline std::string CpuModel(const Target& target)
+// The Windows versions whose prefixes the runtime holds, the first the one a plain run plays.
+inline std::vector<std::string> WindowsVersions()
 {
-    return target.arch == "x86_64" ? "qemu64" : "qemu32";
+    return Split(SIGPROBE_WINDOWS_VERSIONS, ',');
 }
 
-// The start of a command that runs a Windows program with Wine in the tests' Windows
-// runtime, with the prefix of the target's Windows version: every i386 program under
-// qemu-i386 on the processor QEMU_CPU names, or as this kernel runs them.
-inline std::vector<std::string> WindowsRun(const Target& target, bool emulated)
+// How a target's programs are started: for a Windows target, the Windows version that Wine
+// plays; and the processor, this machine's own or an emulated one. In a test's body gtest's
+// own Test::Run hides the name: write ::Run there.
+struct Run {
+    Target target;
+    std::string windowsVersion; // a Windows target's; "" for the others
+    // qemu's -cpu properties after the model, as ",family=15,model=104,stepping=1"; none for
+    // this machine's processor.
+    std::optional<std::string> cpuProperties;
+};
+
+// A plain run of the target: on this machine's processor, and for Windows with the first
+// Windows version.
+inline Run PlainRun(const Target& target)
 {
-    return {"bash", SIGPROBE_SOURCE_DIR "/tests/windows_run.sh", WindowsRuntimeFolder(), WindowsVersionOf(target),
-            emulated ? "emulated" : "native", "wine"};
+    return {target, IsWindows(target) ? WindowsVersions().front() : "", std::nullopt};
 }
 
-// The start of a command that runs Windows programs on an emulated processor with these
-// properties: Wine's own, and whatever they start (cmd, the programs of a batch file).
-inline std::vector<std::string> WindowsOnProcessor(const Target& target, const std::string& cpuProperties)
+// The run on an emulated processor with these properties: under qemu-user, or for Windows in
+// the Windows runtime with Wine's own processes on it too.
+inline Run OnProcessor(Run run, const std::string& cpuProperties)
 {
-    return Concat({"env", "QEMU_CPU=" + CpuModel(target) + cpuProperties}, WindowsRun(target, true));
+    run.cpuProperties = cpuProperties;
+    return run;
 }
 
-// A run of a program of the target on an emulated processor with these properties: under
-// qemu-user, or for Windows in the Windows runtime with Wine's own processes on it too.
-inline std::vector<std::string> OnProcessor(const Target& target, const std::string& program,
-                                            const std::string& cpuProperties,
-                                            const std::vector<std::string>& arguments = {})
+inline Run OnExpectedProcessor(Run run)
 {
-    if (IsWindows(target)) {
-        return Concat(WindowsOnProcessor(target, cpuProperties), Concat({program}, arguments));
-    }
-    return Concat({Emulator(target), "-cpu", CpuModel(target) + cpuProperties, program}, arguments);
+    return OnProcessor(std::move(run), ProcessorProperties(ExpectedProcessor));
 }
 
-inline std::vector<std::string> OnProcessor(const Target& target, const std::string& cpuProperties,
-                                            const std::vector<std::string>& arguments = {})
+// Failure messages name the run instead of dumping its fields.
+inline void PrintTo(const Run& run, std::ostream* out)
 {
-    return OnProcessor(target, Program(target), cpuProperties, arguments);
+    *out << run.target.preset << (run.windowsVersion.empty() ? "" : " " + run.windowsVersion);
+}
+
+// A test's name for the run: its target's, with the Windows version Wine plays where it has one.
+inline std::string CaseName(const Run& run)
+{
+    return CaseName(run.target) + (run.windowsVersion.empty() ? "" : "_" + run.windowsVersion);
 }
 
 inline std::string FakeProgram(const Target& target)
@@ -67,12 +81,12 @@ inline std::string FakeProgram(const Target& target)
     return Built(target.preset, IsWindows(target) ? "tests/sigprobe_fake.exe" : "tests/sigprobe_fake");
 }
 
-// "" where what a run of the target needs beyond its build is there: for Windows, the
-// runtime with the prefix of its Windows version; else why not.
-inline std::string RuntimeProblem(const Target& target)
+// "" where what the run needs beyond its target's build is there: for Windows, the runtime
+// with the prefix of its Windows version; else why not.
+inline std::string RuntimeProblem(const Run& run)
 {
-    const std::string prefix = WindowsRuntimeFolder() + "/prefix-" + WindowsVersionOf(target);
-    if (!IsWindows(target) || Exists(prefix + ".made")) {
+    const std::string prefix = WindowsRuntimeFolder() + "/prefix-" + run.windowsVersion;
+    if (!IsWindows(run.target) || Exists(prefix + ".made")) {
         return "";
     }
     return prefix + " is missing: the test windows_runtime makes it (tests/windows_runtime.sh)";
@@ -84,17 +98,17 @@ inline std::string FakeProgramProblem(const Target& target)
     return BuildProblem(FakeProgram(target), FakeProgramSources);
 }
 
-// The same for the program or its test double, and whatever else a run of it needs.
-inline std::string ProgramRunProblem(const Target& target)
+// The same for the program or its test double, and whatever else the run needs.
+inline std::string ProgramRunProblem(const Run& run)
 {
-    const std::string problem = ProgramProblem(target);
-    return problem.empty() ? RuntimeProblem(target) : problem;
+    const std::string problem = ProgramProblem(run.target);
+    return problem.empty() ? RuntimeProblem(run) : problem;
 }
 
-inline std::string FakeProgramRunProblem(const Target& target)
+inline std::string FakeProgramRunProblem(const Run& run)
 {
-    const std::string problem = FakeProgramProblem(target);
-    return problem.empty() ? RuntimeProblem(target) : problem;
+    const std::string problem = FakeProgramProblem(run.target);
+    return problem.empty() ? RuntimeProblem(run) : problem;
 }
 
 // Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
@@ -117,14 +131,22 @@ inline I386Support KernelRunsI386()
     return support;
 }
 
-// How a plain run of the target's programs is started on this machine: i386 programs, Wine's
-// among them, as they are where the kernel runs them and through qemu-i386 where it does
-// not, Windows ones with Wine in the Windows runtime. Asked only when a test runs, never
-// while tests are listed.
-inline std::vector<std::string> Launcher(const Target& target)
+// The start of a command that starts programs as the run says. On an emulated processor:
+// qemu-user with it, or for Windows Wine in the Windows runtime, every i386 program under
+// qemu-i386 on the processor QEMU_CPU names. On this machine's processor: i386 programs,
+// Wine's among them, as they are where the kernel runs them and through qemu-i386 where it
+// does not. Asked only when a test runs, never while tests are listed.
+inline std::vector<std::string> Launcher(const Run& run)
 {
+    const Target& target = run.target;
     if (IsWindows(target)) {
-        return WindowsRun(target, !KernelRunsI386().native);
+        const bool emulated = run.cpuProperties || !KernelRunsI386().native;
+        const std::vector<std::string> wine = {"bash", SIGPROBE_SOURCE_DIR "/tests/windows_run.sh", WindowsRuntimeFolder(),
+                                               run.windowsVersion, emulated ? "emulated" : "native", "wine"};
+        return run.cpuProperties ? Concat({"env", "QEMU_CPU=" + CpuModel(target) + *run.cpuProperties}, wine) : wine;
+    }
+    if (run.cpuProperties) {
+        return {Emulator(target), "-cpu", CpuModel(target) + *run.cpuProperties};
     }
     if (IsLinuxI386(target) && !KernelRunsI386().native) {
         return {"qemu-i386"};
@@ -132,24 +154,24 @@ inline std::vector<std::string> Launcher(const Target& target)
     return {};
 }
 
-inline std::vector<std::string> OnExpectedProcessor(const Target& target, const std::vector<std::string>& arguments = {})
+// The command that starts the program as the run says, with these arguments.
+inline std::vector<std::string> Command(const Run& run, const std::string& program,
+                                        const std::vector<std::string>& arguments = {})
 {
-    return OnProcessor(target, ProcessorProperties(ExpectedProcessor), arguments);
+    return Concat(Launcher(run), Concat({program}, arguments));
 }
 
-// The targets whose programs this test build runs; a Windows one once for each Windows
-// version that Wine plays.
-inline std::vector<Target> RunnableTargets(bool (*wanted)(const Target&))
+// The runs of the wanted targets that this test build makes: a Windows target's once for each
+// Windows version that Wine plays, where it runs Windows programs at all.
+inline std::vector<Run> Runs(bool (*wanted)(const Target&))
 {
-    std::vector<Target> runs;
+    std::vector<Run> runs;
     for (const Target& target : TargetsWhere(wanted)) {
         if (!IsWindows(target)) {
-            runs.push_back(target);
+            runs.push_back(PlainRun(target));
         } else if (SIGPROBE_RUNS_WINE) {
             for (const std::string& version : WindowsVersions()) {
-                Target run = target;
-                run.windowsVersion = version;
-                runs.push_back(run);
+                runs.push_back({target, version, std::nullopt});
             }
         }
     }

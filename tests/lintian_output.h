@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "build_tree.h"
+#include "text.h"
 
 // Each override lintian applied ("O: PACKAGE: TAG [CONTEXT]" without "O: "), with the
 // justification it shows above it ("N: " lines, joined by spaces; "" where there is none).

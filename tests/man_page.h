@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "build_tree.h"
+#include "text.h"
 
 // A section of the page as man shows it: the lines after the heading, up to the next line
 // that starts in the first column; none where there is no such heading.

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "build_tree.h"
 #include "case_table.h"
 #include "child_process.h"
 #include "pe_headers.h"
 #include "targets.h"
+#include "text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "build_tree.h"
+#include "text.h"
 
 // The first block of LANGUAGE under the README's heading "## SECTION", each line ending in a
 // line feed, or "" where there is none.

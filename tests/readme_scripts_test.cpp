@@ -26,8 +26,10 @@
 #include "commands.h"
 #include "expected_report.h"
 #include "launcher.h"
+#include "qemu_cpu.h"
 #include "readme_blocks.h"
 #include "targets.h"
+#include "text.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ constexpr Processor Neighbour{15, 105, 1};
 // SIGPROBE_TEST_TARGETS leaves it out.
 std::optional<Target> HostBuild()
 {
-    return FirstTarget([](const Target& target) { return target.host; });
+    return FirstTarget(IsHost);
 }
 
 constexpr const char* NoHostBuild = "the host's build is not among the targets this driver checks";
@@ -99,7 +101,7 @@ std::string ProgramFolder(const std::string& folder, const Target& host, const P
     std::filesystem::create_directories(bin);
     if (program) {
         std::ofstream command(bin / "sigprobe.command");
-        for (const std::string& argument : OnProcessor(host, ProcessorProperties(*program))) {
+        for (const std::string& argument : Command(OnProcessor(PlainRun(host), ProcessorProperties(*program)), Program(host))) {
             command << argument << "\n";
         }
         std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/stand_in.sh", bin / "sigprobe");
@@ -307,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(Ansib
 // ---------------------------------------------------------------------------------------
 // The cmd.exe script under Wine's cmd, in a batch file beside sigprobe.exe.
 
-std::vector<Target> WindowsTargets()
+std::vector<Run> WindowsRuns()
 {
-    return RunnableTargets(IsWindows);
+    return Runs(IsWindows);
 }
 
 // cmd's status when it cannot find a program; Wine ends with its low byte, as a Linux exit
@@ -335,21 +337,22 @@ const std::vector<CmdScriptCase> CmdScriptCases = {
     {"missing", std::nullopt, "", "", "sigprobe did not run: status 9009", CmdNotFoundEnding},
 };
 
-class ReadmeCmdScript : public testing::TestWithParam<std::tuple<Target, CmdScriptCase>> {};
+class ReadmeCmdScript : public testing::TestWithParam<std::tuple<Run, CmdScriptCase>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeCmdScript);
 
 TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 {
-    const auto& [target, scriptCase] = GetParam();
-    ASSERT_EQ(RuntimeProblem(target), "");
+    const auto& [plainRun, scriptCase] = GetParam();
+    const Target& target = plainRun.target;
+    ASSERT_EQ(RuntimeProblem(plainRun), "");
     const std::string script = ReadmeBlock("Use in scripts", "bat");
     ASSERT_NE(script, "") << "README.md has no bat block under \"## Use in scripts\"";
     const ScratchFolder folder;
     std::ofstream(folder.path() + "/verdict.bat", std::ios::binary) << WithLineEnd(script, "\r\n");
 
-    std::vector<std::string> launcher = Launcher(target);
+    std::vector<std::string> launcher = Launcher(plainRun);
     if (scriptCase.onProcessor) {
-        launcher = WindowsOnProcessor(target, ProcessorProperties(*scriptCase.onProcessor));
+        launcher = Launcher(OnProcessor(plainRun, ProcessorProperties(*scriptCase.onProcessor)));
         ASSERT_EQ(ProgramProblem(target), "");
         std::filesystem::copy_file(Program(target), folder.path() + "/sigprobe.exe");
     } else if (!scriptCase.fakeReadings.empty()) {
@@ -366,7 +369,7 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeCmdScript,
-                         testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(CmdScriptCases)),
+                         testing::Combine(testing::ValuesIn(WindowsRuns()), testing::ValuesIn(CmdScriptCases)),
                          CaseNames());
 
 // ---------------------------------------------------------------------------------------
@@ -388,13 +391,14 @@ const std::vector<PauseCase> PauseCases = {
     {"missing", "", "\r\n\r\nStatus 9009: sigprobe.exe did not run.\r\n" + PauseEnd},
 };
 
-class PauseScript : public testing::TestWithParam<std::tuple<Target, PauseCase>> {};
+class PauseScript : public testing::TestWithParam<std::tuple<Run, PauseCase>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PauseScript);
 
 TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
 {
-    const auto& [target, pauseCase] = GetParam();
-    ASSERT_EQ(RuntimeProblem(target), "");
+    const auto& [plainRun, pauseCase] = GetParam();
+    const Target& target = plainRun.target;
+    ASSERT_EQ(RuntimeProblem(plainRun), "");
     const std::string pauseScript = Built(target.preset, "sigprobe-pause.cmd");
     ASSERT_EQ(BuildProblem(pauseScript, "src/sigprobe-pause.cmd"), "");
     const ScratchFolder folder;
@@ -402,7 +406,7 @@ TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
     std::filesystem::create_directories(unpacked);
     std::filesystem::create_directories(folder.path() + "/elsewhere");
     std::filesystem::copy_file(pauseScript, unpacked + "/sigprobe-pause.cmd");
-    std::vector<std::string> launcher = Launcher(target);
+    std::vector<std::string> launcher = Launcher(plainRun);
     if (!pauseCase.fakeReadings.empty()) {
         ASSERT_EQ(FakeProgramProblem(target), "");
         std::filesystem::copy_file(FakeProgram(target), unpacked + "/sigprobe.exe");
@@ -419,7 +423,7 @@ TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, PauseScript,
-                         testing::Combine(testing::ValuesIn(WindowsTargets()), testing::ValuesIn(PauseCases)),
+                         testing::Combine(testing::ValuesIn(WindowsRuns()), testing::ValuesIn(PauseCases)),
                          CaseNames());
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "readme_blocks.h"
 #include "release_files.h"
 #include "targets.h"
+#include "text.h"
 #include "windows_text.h"
 
 namespace {

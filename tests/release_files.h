@@ -18,6 +18,7 @@
 #include "case_table.h"
 #include "rpm_output.h"
 #include "targets.h"
+#include "text.h"
 
 // Everything in a folder but its folders, relative to it, in C order.
 inline std::vector<std::string> FilesUnder(const std::string& folder)

@@ -23,10 +23,12 @@
 #include "expected_report.h"
 #include "launcher.h"
 #include "lintian_output.h"
+#include "qemu_cpu.h"
 #include "release_files.h"
 #include "rpm_output.h"
 #include "signing.h"
 #include "targets.h"
+#include "text.h"
 
 namespace {
 
@@ -363,14 +365,20 @@ std::string Mode(const std::string& path)
     return mode;
 }
 
-class UnpackedProgram : public testing::TestWithParam<TargetFile> {};
+// A release file of a target, and a run of the program it holds.
+struct RunnableFile : NamedCase<RunnableFile> {
+    Run run;
+    ReleaseFile file;
+};
+
+class UnpackedProgram : public testing::TestWithParam<RunnableFile> {};
 
 TEST_P(UnpackedProgram, RunsOnce)
 {
-    const Target& target = GetParam().target;
+    const Target& target = GetParam().run.target;
     const ReleaseFile& file = GetParam().file;
     ASSERT_EQ(ReleaseProblem(file.name), "");
-    ASSERT_EQ(RuntimeProblem(target), "");
+    ASSERT_EQ(RuntimeProblem(GetParam().run), "");
     const ScratchFolder unpacked;
     Unpacked(file, unpacked);
     const std::string program = unpacked.path() + "/" + file.programFolder + "/"
@@ -380,25 +388,23 @@ TEST_P(UnpackedProgram, RunsOnce)
         // Everybody runs it, nobody but its owner changes it.
         EXPECT_EQ(Mode(program), "rwxr-xr-x");
     }
-    const ChildResult run = RunChild(OnProcessor(target, program, ProcessorProperties(ExpectedProcessor)));
-    EXPECT_EQ(run.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
-    EXPECT_EQ(run.ending, "exit 1");
+    const ChildResult result = RunChild(Command(OnExpectedProcessor(GetParam().run), program));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
+    EXPECT_EQ(result.ending, "exit 1");
 }
 
-// The release files whose programs this driver runs: a zip only where it runs Windows
-// programs, then with the first Windows version, and named for it as every Windows run is.
-std::vector<TargetFile> RunnableFiles()
+// The release files whose programs this driver runs, each in a plain run of its target: a zip
+// only where it runs Windows programs, then with the first Windows version, and named for it as
+// every Windows run is.
+std::vector<RunnableFile> RunnableFiles()
 {
-    std::vector<TargetFile> runs;
-    for (TargetFile file : AllTargetFiles()) {
-        if (IsWindows(file.target)) {
-            if (!SIGPROBE_RUNS_WINE) {
-                continue;
-            }
-            file.name.insert(CaseName(file.target).size(), "_" + WindowsVersions().front());
-            file.target.windowsVersion = WindowsVersions().front();
+    std::vector<RunnableFile> runs;
+    for (const TargetFile& file : AllTargetFiles()) {
+        if (IsWindows(file.target) && !SIGPROBE_RUNS_WINE) {
+            continue;
         }
-        runs.push_back(file);
+        const Run run = PlainRun(file.target);
+        runs.push_back({{CaseName(run) + file.name.substr(CaseName(file.target).size())}, run, file.file});
     }
     return runs;
 }

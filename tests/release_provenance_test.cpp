@@ -27,6 +27,7 @@
 #include "signing.h"
 #include "tar_listing.h"
 #include "targets.h"
+#include "text.h"
 #include "windows_text.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
     const ChecksumCase& checkCase = GetParam();
     const std::string check = ReadmeBlock("Install, remove and verify", "sh");
     ASSERT_NE(check, "") << "README.md has no sh block under \"## Install, remove and verify\"";
-    const std::optional<Target> host = FirstTarget([](const Target& target) { return target.host; });
+    const std::optional<Target> host = FirstTarget(IsHost);
     if (!host) {
         GTEST_SKIP() << "the host's build is not among the targets this driver checks";
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "build_tree.h"
+#include "text.h"
 
 // The regular files of rpm's "[%{FILEMODES:perms} %{FILENAMES}\n]" listing; one entry
 // "unreadable: LINE" for a line of another form.

@@ -16,6 +16,7 @@
 #include "build_tree.h"
 #include "child_process.h"
 #include "targets.h"
+#include "text.h"
 
 // A file's SHA-256 in hex as sha256sum gives it, or "unreadable: OUTPUT".
 inline std::string Sha256(const std::string& path)

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "commands.h"
 #include "targets.h"
+#include "text.h"
 
 // The public key of the key the release was signed with, as the release command leaves it
 // beside dist/ for the releaser to publish.

@@ -18,18 +18,14 @@
 #include "commands.h"
 #include "expected_report.h"
 #include "launcher.h"
+#include "qemu_cpu.h"
 #include "targets.h"
 
 namespace {
 
-std::vector<Target> EnabledTargets()
+std::vector<Run> EnabledRuns()
 {
-    return RunnableTargets([](const Target&) { return true; });
-}
-
-std::vector<Target> I386LinuxTargets()
-{
-    return RunnableTargets([](const Target& target) { return IsLinuxI386(target); });
+    return Runs(IsAnyTarget);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -56,21 +52,21 @@ const std::vector<ReportCase> ReportCases = {
     {"printed_match_verdict_miss", 0x00060F81U, 0x00060F80U, "60F81", "exit 0"},
 };
 
-class ReportContract : public testing::TestWithParam<std::tuple<Target, ReportCase>> {};
+class ReportContract : public testing::TestWithParam<std::tuple<Run, ReportCase>> {};
 
 TEST_P(ReportContract, PrintsTheFirstReadingAndJudgesTheSecond)
 {
-    const auto& [target, reportCase] = GetParam();
-    ASSERT_EQ(FakeProgramRunProblem(target), "");
+    const auto& [run, reportCase] = GetParam();
+    ASSERT_EQ(FakeProgramRunProblem(run), "");
     const std::string readings = UpperHex(reportCase.firstReading) + "," + UpperHex(reportCase.secondReading);
     const ChildResult result
-        = RunChild(Concat(Concat({"env", "SIGPROBE_FAKE_READINGS=" + readings}, Launcher(target)), {FakeProgram(target)}));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(reportCase.printedDigits, LineEnd(target)));
+        = RunChild(Concat({"env", "SIGPROBE_FAKE_READINGS=" + readings}, Command(run, FakeProgram(run.target))));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(reportCase.printedDigits, LineEnd(run.target)));
     EXPECT_EQ(result.ending, reportCase.ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, ReportContract,
-                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ReportCases)),
+                         testing::Combine(testing::ValuesIn(EnabledRuns()), testing::ValuesIn(ReportCases)),
                          CaseNames());
 
 // ---------------------------------------------------------------------------------------
@@ -114,20 +110,20 @@ const std::vector<ChosenProcessorCase> ChosenProcessorCases = {
      "exit 0"},
 };
 
-class ChosenProcessor : public testing::TestWithParam<std::tuple<Target, ChosenProcessorCase>> {};
+class ChosenProcessor : public testing::TestWithParam<std::tuple<Run, ChosenProcessorCase>> {};
 
 TEST_P(ChosenProcessor, ReportsItsAnswerForLeaf80000001)
 {
-    const auto& [target, processorCase] = GetParam();
-    ASSERT_EQ(ProgramRunProblem(target), "");
-    const ChildResult result
-        = RunChild(OnProcessor(target, processorCase.leafLimits + ProcessorProperties(processorCase.processor)));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport(processorCase.printedDigits, LineEnd(target)));
+    const auto& [run, processorCase] = GetParam();
+    ASSERT_EQ(ProgramRunProblem(run), "");
+    const ChildResult result = RunChild(Command(
+        OnProcessor(run, processorCase.leafLimits + ProcessorProperties(processorCase.processor)), Program(run.target)));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport(processorCase.printedDigits, LineEnd(run.target)));
     EXPECT_EQ(result.ending, processorCase.ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, ChosenProcessor,
-                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ChosenProcessorCases)),
+                         testing::Combine(testing::ValuesIn(EnabledRuns()), testing::ValuesIn(ChosenProcessorCases)),
                          CaseNames());
 
 // Reads back the value from a report that must have the exact layout, or nothing.
@@ -167,18 +163,19 @@ const std::vector<VerdictCase> VerdictProcessors = {
     {"model_105", {15, 105, 1}, "exit 0"},
 };
 
-class UnwritableOutput : public testing::TestWithParam<std::tuple<Target, SinkCase, VerdictCase>> {};
+class UnwritableOutput : public testing::TestWithParam<std::tuple<Run, SinkCase, VerdictCase>> {};
 
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
-    const auto& [target, sinkCase, verdictCase] = GetParam();
-    ASSERT_EQ(ProgramRunProblem(target), "");
-    const ChildResult result = RunChild(OnProcessor(target, ProcessorProperties(verdictCase.processor)), sinkCase.sink);
+    const auto& [run, sinkCase, verdictCase] = GetParam();
+    ASSERT_EQ(ProgramRunProblem(run), "");
+    const ChildResult result = RunChild(
+        Command(OnProcessor(run, ProcessorProperties(verdictCase.processor)), Program(run.target)), sinkCase.sink);
     EXPECT_EQ(result.ending, verdictCase.ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, UnwritableOutput,
-                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(UnwritableSinks),
+                         testing::Combine(testing::ValuesIn(EnabledRuns()), testing::ValuesIn(UnwritableSinks),
                                           testing::ValuesIn(VerdictProcessors)),
                          CaseNames());
 
@@ -196,19 +193,19 @@ const std::vector<ArgumentsCase> ArgumentsCases = {
     {"three_arguments", {"a", "b", "c"}},
 };
 
-class IgnoredArguments : public testing::TestWithParam<std::tuple<Target, ArgumentsCase>> {};
+class IgnoredArguments : public testing::TestWithParam<std::tuple<Run, ArgumentsCase>> {};
 
 TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
-    const auto& [target, argumentsCase] = GetParam();
-    ASSERT_EQ(ProgramRunProblem(target), "");
-    const ChildResult result = RunChild(OnExpectedProcessor(target, argumentsCase.arguments));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
+    const auto& [run, argumentsCase] = GetParam();
+    ASSERT_EQ(ProgramRunProblem(run), "");
+    const ChildResult result = RunChild(Command(OnExpectedProcessor(run), Program(run.target), argumentsCase.arguments));
+    EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(run.target)));
     EXPECT_EQ(result.ending, "exit 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTargets, IgnoredArguments,
-                         testing::Combine(testing::ValuesIn(EnabledTargets()), testing::ValuesIn(ArgumentsCases)),
+                         testing::Combine(testing::ValuesIn(EnabledRuns()), testing::ValuesIn(ArgumentsCases)),
                          CaseNames());
 
 // ---------------------------------------------------------------------------------------
@@ -227,7 +224,7 @@ std::uint32_t HostExtendedSignature()
 // The builds this machine runs as they are: Linux x86-64 ones, whose processor is this one.
 std::vector<Target> NativeTargets()
 {
-    return RunnableTargets(IsLinuxX64);
+    return TargetsWhere(IsLinuxX64);
 }
 
 class NativeRun : public testing::TestWithParam<Target> {};
@@ -277,32 +274,32 @@ TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
-INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(I386LinuxTargets()),
+INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(TargetsWhere(IsLinuxI386)),
                          CaseNames());
 
 // The Windows build as a plain run starts it: with Wine on this machine's processor where the
 // kernel runs i386 programs, and under qemu-i386 where it does not.
-class WindowsOnThisMachine : public testing::TestWithParam<Target> {};
+class WindowsOnThisMachine : public testing::TestWithParam<Run> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsOnThisMachine);
 
 TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
 {
-    const Target& target = GetParam();
+    const ::Run& run = GetParam();
     const std::optional<Target> i386 = FirstTarget(IsLinuxI386);
     ASSERT_TRUE(i386.has_value()) << "no Linux i386 build is checked here to compare with";
-    ASSERT_EQ(ProgramRunProblem(target), "");
+    ASSERT_EQ(ProgramRunProblem(run), "");
     ASSERT_EQ(ProgramProblem(*i386), "");
-    const ChildResult reference = RunChild(OnThisMachineAsI386(Concat(Launcher(*i386), {Program(*i386)})));
+    const ChildResult reference = RunChild(OnThisMachineAsI386(Command(PlainRun(*i386), Program(*i386))));
     const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
     ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(reference.stdoutBytes);
     ASSERT_EQ(reference.ending, ExpectedEnding(*value));
 
-    const ChildResult result = RunChild(OnThisMachineAsI386(Concat(Launcher(target), {Program(target)})));
-    EXPECT_EQ(result.stdoutBytes, WithLineEnd(reference.stdoutBytes, LineEnd(target)));
+    const ChildResult result = RunChild(OnThisMachineAsI386(Command(run, Program(run.target))));
+    EXPECT_EQ(result.stdoutBytes, WithLineEnd(reference.stdoutBytes, LineEnd(run.target)));
     EXPECT_EQ(result.ending, reference.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(RunnableTargets(IsWindows)),
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(Runs(IsWindows)),
                          CaseNames());
 
 } // namespace

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "build_tree.h"
 
 // The entries of a tar listing (tar -tv --numeric-owner) as "MODE UID/GID NAME" in archive
 // order, and the time of each in TIMES; one entry "unreadable: LINE" for a line it cannot read.

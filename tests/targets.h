@@ -3,8 +3,8 @@
 #ifndef SIGPROBE_TESTS_TARGETS_H
 #define SIGPROBE_TESTS_TARGETS_H
 
-// The targets the tests check, as each build describes itself, where their programs are, and
-// the names the tests give them.
+// The targets the tests check, as each build describes itself, where their programs are, the
+// predicates that choose among them, and the names the tests give them.
 
 #include <cstdint>
 #include <fstream>
@@ -19,6 +19,7 @@
 #include "build_tree.h"
 #include "case_table.h"
 #include "child_process.h"
+#include "text.h"
 
 // One file of the release as the build names it: its kind ("deb", "rpm", "tar.gz" or "zip",
 // one row of the build's table of kinds), its name, and, in the folder it unpacks into, the
@@ -52,8 +53,6 @@ struct Target {
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
     std::string glibcFloor;
     ReleaseNames names;
-    // For a run under Wine: the Windows version its prefix plays; "" for the first one.
-    std::string windowsVersion;
 };
 
 // The description the build configured with that preset wrote of itself.
@@ -131,7 +130,7 @@ inline std::optional<ReleaseFile> FileOfKind(const Target& target, const std::st
 // Failure messages name the target instead of dumping its fields.
 inline void PrintTo(const Target& target, std::ostream* out)
 {
-    *out << target.preset << (target.windowsVersion.empty() ? "" : " " + target.windowsVersion);
+    *out << target.preset;
 }
 
 // The targets this driver checks, in the order of CMakePresets.json.
@@ -147,18 +146,6 @@ inline const std::vector<Target>& AllTargets()
     return targets;
 }
 
-// Where tests/windows_runtime.sh makes the Windows runtime.
-inline std::string WindowsRuntimeFolder()
-{
-    return SIGPROBE_WINDOWS_RUNTIME;
-}
-
-// The Windows versions whose prefixes the runtime holds, the first the one a plain run plays.
-inline std::vector<std::string> WindowsVersions()
-{
-    return Split(SIGPROBE_WINDOWS_VERSIONS, ',');
-}
-
 inline bool IsLinux(const Target& target)
 {
     return target.system == "linux";
@@ -167,6 +154,22 @@ inline bool IsLinux(const Target& target)
 inline bool IsWindows(const Target& target)
 {
     return target.system == "windows";
+}
+
+inline bool IsStaticLinux(const Target& target)
+{
+    return IsLinux(target) && target.isStatic;
+}
+
+inline bool IsDynamicLinux(const Target& target)
+{
+    return IsLinux(target) && !target.isStatic;
+}
+
+// The build that holds this test driver.
+inline bool IsHost(const Target& target)
+{
+    return target.host;
 }
 
 inline bool IsLinuxI386(const Target& target)
@@ -194,11 +197,6 @@ inline bool IsLinuxX64(const Target& target)
 inline std::string Program(const Target& target)
 {
     return Built(target.preset, IsWindows(target) ? "sigprobe.exe" : "sigprobe");
-}
-
-inline std::string WindowsVersionOf(const Target& target)
-{
-    return target.windowsVersion.empty() ? WindowsVersions().front() : target.windowsVersion;
 }
 
 // "" when the program is built from the current sources; else why not.
@@ -232,10 +230,10 @@ std::optional<Target> FirstTarget(Wanted wanted)
     return std::nullopt;
 }
 
-// A test's name for the target, with the Windows version Wine plays where it has one.
+// A test's name for the target.
 inline std::string CaseName(const Target& target)
 {
-    return TestNameOf(target.preset) + (target.windowsVersion.empty() ? "" : "_" + target.windowsVersion);
+    return TestNameOf(target.preset);
 }
 
 #endif

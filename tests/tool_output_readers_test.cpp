@@ -23,6 +23,7 @@
 #include "sbom.h"
 #include "signing.h"
 #include "tar_listing.h"
+#include "text.h"
 #include "windows_text.h"
 
 namespace {

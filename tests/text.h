@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_TEXT_H
+#define SIGPROBE_TESTS_TEXT_H
+
+// A file's text, and a text in pieces.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A file's bytes, or "" where it cannot be read.
+inline std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pieces of a text between the delimiters; a delimiter at its end starts no empty piece.
+inline std::vector<std::string> Split(const std::string& text, char delimiter)
+{
+    std::vector<std::string> pieces;
+    std::stringstream in(text);
+    for (std::string piece; std::getline(in, piece, delimiter);) {
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// The lines of a text.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    return Split(text, '\n');
+}
+
+#endif
