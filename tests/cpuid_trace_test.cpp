@@ -349,7 +349,7 @@ TEST_P(QemuTracedFixture, ReportsExactlyItsOwnCpuids)
 
 // The fixture is built where the program is dynamic.
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuTracedFixture,
-                         testing::ValuesIn(TargetsWhere([](const Target& target) { return IsLinuxI386(target) && !target.isStatic; })),
+                         testing::ValuesIn(TargetsWhere([](const Target& target) { return IsLinuxI386(target) && IsDynamicLinux(target); })),
                          CaseNames());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QemuTracedFixture);
 
