@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
 #include "cpuid_trace.h"
+#include "text.h"
 
 #if !defined(__x86_64__)
 #error "the tracer reads its children's registers in the x86-64 layout"
@@ -39,16 +40,6 @@ namespace {
 [[noreturn]] void FailSystem(const std::string& what)
 {
     Fail(what + ": " + std::strerror(errno));
-}
-
-// A field of hexadecimal digits and nothing else; valid turns false on anything other.
-std::uint64_t HexNumber(const std::string& text, bool& valid)
-{
-    if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-        valid = false;
-        return 0;
-    }
-    return std::stoull(text, nullptr, 16);
 }
 
 // Why a stopped child stopped, for a message.
@@ -215,9 +206,9 @@ std::uint64_t MappingStart(const std::string& maps, const std::string& program)
         const std::size_t dash = addresses.find('-');
         bool valid = dash != std::string::npos && permissions.size() == 4 && device.find(':') != std::string::npos
                      && !inode.empty() && inode.find_first_not_of("0123456789") == std::string::npos;
-        const std::uint64_t start = HexNumber(addresses.substr(0, dash), valid);
-        HexNumber(dash == std::string::npos ? "" : addresses.substr(dash + 1), valid);
-        const std::uint64_t fileOffset = HexNumber(offset, valid);
+        const std::uint64_t start = HexField(addresses.substr(0, dash), valid);
+        HexField(dash == std::string::npos ? "" : addresses.substr(dash + 1), valid);
+        const std::uint64_t fileOffset = HexField(offset, valid);
         if (!valid) {
             Fail("cannot read line " + std::to_string(number) + " of the mappings: " + line);
         }

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
 #include "qemu_cpuid_log.h"
+#include "text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,20 +24,6 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// A field of hexadecimal digits and nothing else, with or without "0x"; valid turns false on
-// anything other.
-std::uint64_t Hex(std::string text, bool& valid)
-{
-    if (text.rfind("0x", 0) == 0) {
-        text = text.substr(2);
-    }
-    if (text.empty() || text.size() > 16 || !std::all_of(text.begin(), text.end(), IsHexDigit)) {
-        valid = false;
-        return 0;
-    }
-    return std::stoull(text, nullptr, 16);
-}
-
 // "0x0804a1b2:  0f a2          cpuid" or, for the bytes past the first line of a long
 // instruction, "0x0804a1ba:  00 00": the address, the bytes, and whether a mnemonic follows.
 struct InstructionLine {
@@ -48,7 +35,7 @@ struct InstructionLine {
 InstructionLine ReadInstructionLine(const std::string& line, bool& valid)
 {
     const std::size_t colon = line.find(':');
-    InstructionLine read{Hex(line.substr(0, colon), valid), "", false};
+    InstructionLine read{HexField(line.substr(2, colon == std::string::npos ? colon : colon - 2), valid), "", false};
     // "ADDRESS: ", then each byte as " hh"; the mnemonic comes after at least two spaces.
     std::size_t at = colon == std::string::npos || line.compare(colon, 2, ": ") != 0 ? line.size() : colon + 2;
     while (at + 3 <= line.size() && line[at] == ' ' && IsHexDigit(line[at + 1]) && IsHexDigit(line[at + 2])
@@ -81,9 +68,9 @@ std::uint64_t TracedAddress(const std::string& line, bool& valid)
         return 0;
     }
     for (const std::string& part : parts) {
-        Hex(part, valid);
+        HexField(part, valid);
     }
-    return Hex(parts[1], valid);
+    return HexField(parts[1], valid);
 }
 
 // A line of the register dump that "cpu" adds after each execution: "EAX=...", "ES =...".
@@ -102,8 +89,8 @@ bool ReadRegisters(const std::string& line, CpuidExecution& execution)
 {
     bool valid = line.size() == 51 && line.compare(0, 4, "EAX=") == 0 && line.compare(26, 4, "ECX=") == 0;
     if (valid) {
-        execution.leaf = static_cast<std::uint32_t>(Hex(line.substr(4, 8), valid));
-        execution.subleaf = static_cast<std::uint32_t>(Hex(line.substr(30, 8), valid));
+        execution.leaf = static_cast<std::uint32_t>(HexField(line.substr(4, 8), valid));
+        execution.subleaf = static_cast<std::uint32_t>(HexField(line.substr(30, 8), valid));
     }
     return valid;
 }
@@ -184,7 +171,7 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
         bool valid = true;
         if (inRegisters && IsRegisterLine(line) && line.rfind("EAX=", 0) != 0) {
             if (line.rfind("EIP=", 0) == 0) {
-                const std::uint64_t address = Hex(line.substr(4, 8), valid);
+                const std::uint64_t address = HexField(line.substr(4, 8), valid);
                 if (!valid || line.size() < 13 || line[12] != ' ' || registersPlaced) {
                     unreadable();
                 }

@@ -3,8 +3,10 @@
 #ifndef SIGPROBE_TESTS_TEXT_H
 #define SIGPROBE_TESTS_TEXT_H
 
-// A file's text, and a text in pieces.
+// A file's text, a text in pieces, and a hexadecimal field of one.
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,6 +36,18 @@ inline std::vector<std::string> Split(const std::string& text, char delimiter)
 inline std::vector<std::string> Lines(const std::string& text)
 {
     return Split(text, '\n');
+}
+
+// A field of hexadecimal digits and nothing else, as tools print addresses and offsets;
+// valid turns false on anything other.
+inline std::uint64_t HexField(const std::string& text, bool& valid)
+{
+    const auto isHexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    if (text.empty() || text.size() > 16 || !std::all_of(text.begin(), text.end(), isHexDigit)) {
+        valid = false;
+        return 0;
+    }
+    return std::stoull(text, nullptr, 16);
 }
 
 #endif
