@@ -10,9 +10,11 @@
 #       prints every target's preset, one a line
 #   cmake -P cmake/TargetPresets.cmake -- host
 #       prints the host's
+#   cmake -P cmake/TargetPresets.cmake -- configure PRESET TREE [CONFIGURE_OPTION...]
+#       configures the target of PRESET in the folder TREE, with those options
 #   cmake -P cmake/TargetPresets.cmake -- build PRESET TREE [CONFIGURE_OPTION...]
-#       configures the target of PRESET in the folder TREE, with those options, and builds it;
-#       cmake --build takes its parallelism from CMAKE_BUILD_PARALLEL_LEVEL, as ever
+#       configures it so and builds it; cmake --build takes its parallelism from
+#       CMAKE_BUILD_PARALLEL_LEVEL, as ever
 
 # Run by itself, it keeps the project's policies.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
@@ -86,10 +88,10 @@ if(command STREQUAL "targets" OR command STREQUAL "host")
     endif()
     list(JOIN lines "\n" text)
     execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${text}" COMMAND_ERROR_IS_FATAL ANY)
-elseif(command STREQUAL "build")
+elseif(command STREQUAL "configure" OR command STREQUAL "build")
     list(POP_FRONT words preset tree)
     if(NOT tree)
-        message(FATAL_ERROR "usage: cmake -P cmake/TargetPresets.cmake -- build PRESET TREE [CONFIGURE_OPTION...]")
+        message(FATAL_ERROR "usage: cmake -P cmake/TargetPresets.cmake -- ${command} PRESET TREE [CONFIGURE_OPTION...]")
     endif()
     sigprobe_target_presets(targets host)
     if(NOT preset IN_LIST targets)
@@ -102,7 +104,9 @@ elseif(command STREQUAL "build")
     unset(ENV{MAKELEVEL})
     execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" --preset "${preset}" -B "${tree}" ${words}
         COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    if(command STREQUAL "build")
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
 else()
-    message(FATAL_ERROR "usage: cmake -P cmake/TargetPresets.cmake -- targets|host|build PRESET TREE [CONFIGURE_OPTION...]")
+    message(FATAL_ERROR "usage: cmake -P cmake/TargetPresets.cmake -- targets|host|configure|build PRESET TREE [CONFIGURE_OPTION...]")
 endif()

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -202,7 +203,17 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
     EXPECT_EQ(ReadBootReports(boot.stdoutBytes), expected) << boot.stdoutBytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(DebianKernels, KernelBoot, testing::ValuesIn(BootCases),
-                         CaseNames());
+// The kernels that have a static build to run: none where the driver is narrowed to targets
+// without one.
+std::vector<BootCase> BootsOfCheckedBuilds()
+{
+    std::vector<BootCase> boots;
+    std::copy_if(BootCases.begin(), BootCases.end(), std::back_inserter(boots),
+                 [](const BootCase& bootCase) { return !BuildsFor(bootCase).empty(); });
+    return boots;
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianKernels, KernelBoot, testing::ValuesIn(BootsOfCheckedBuilds()), CaseNames());
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelBoot);
 
 } // namespace

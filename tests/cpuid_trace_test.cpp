@@ -372,6 +372,8 @@ TEST_P(ProgramNotInLog, FailsLoudly)
 }
 
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramNotInLog, testing::ValuesIn(Runs(IsI386)), CaseNames());
+// Empty where the driver is narrowed to targets without an i386 program.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProgramNotInLog);
 
 // ---------------------------------------------------------------------------------------
 // The programs: two readings, both of leaf 0x80000001, and nothing else from their own code.

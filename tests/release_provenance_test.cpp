@@ -351,44 +351,4 @@ TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
               expected);
 }
 
-
-// ---------------------------------------------------------------------------------------
-// The release command given a key it cannot sign with: one line that names the key, before
-// anything is built, and no dist/.
-
-TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
-{
-    // The release command alone: were it to go on past the key, it would fail on another line.
-    const ScratchFolder tree;
-    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", tree.path() + "/tools", std::filesystem::copy_options::recursive);
-    const VerifierHome keyring;
-    const auto newKey = [&](const std::vector<std::string>& options, const std::string& user) {
-        EXPECT_EQ(RunChild(keyring.Gpg(Concat(Concat({"--quiet", "--passphrase", ""}, options),
-                                              {"--quick-generate-key", user, "ed25519", "sign", "1d"})))
-                      .ending,
-                  "exit 0");
-        const ChildResult exported = RunChild(keyring.Gpg({"--armor", "--export", user}));
-        std::ofstream(keyring.home() + "/key.asc", std::ios::trunc) << exported.stdoutBytes;
-        return Fingerprint(keyring.home() + "/key.asc");
-    };
-    // A key whose secret half is gone, and one that expired long ago.
-    const std::string publicOnly = newKey({}, "public half only <public@example.invalid>");
-    ASSERT_EQ(RunChild(keyring.Gpg({"--yes", "--delete-secret-keys", publicOnly})).ending, "exit 0");
-    const std::string expired = newKey({"--faked-system-time", "20200101T000000!"}, "expired <expired@example.invalid>");
-
-    for (const std::string& key : {std::string("0123456789ABCDEF0123456789ABCDEF01234567"), publicOnly, expired,
-                                   std::string("nobody@example.invalid")}) {
-        const ChildResult release
-            = RunChild({"env", "GNUPGHOME=" + keyring.gnupgHome(), "SIGPROBE_SIGNING_KEY=" + key, "SOURCE_DATE_EPOCH=1",
-                        "bash", tree.path() + "/tools/release.sh"},
-                       StdoutSink::Captured, StderrSink::WithStdout);
-        EXPECT_TRUE(std::regex_match(release.stdoutBytes,
-                                     std::regex("release: cannot sign with SIGPROBE_SIGNING_KEY=" + key + ": [^\n]+\n")))
-            << key << ": " << release.stdoutBytes;
-        EXPECT_EQ(release.ending, "exit 2") << key;
-        EXPECT_FALSE(Exists(tree.path() + "/dist")) << key;
-        EXPECT_FALSE(Exists(tree.path() + "/build")) << key;
-    }
-}
-
 } // namespace

@@ -58,14 +58,28 @@ rm -rf "$trees" "$dist"
 mkdir -p "$trees" "$staged"
 presets=$(target_presets)
 built=()
+release_options=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF)
 for preset in $presets; do
-    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) build_target "$preset" "$trees/$preset" \
-        -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF
+    configure_target "$preset" "$trees/$preset" "${release_options[@]}"
+    built+=("$trees/$preset")
+done
+# A key left by an earlier signed release vouches for nothing made now: it goes before
+# anything can fail. It is none of the project's files, so the source archive never holds it.
+key_file=$PWD/$(build_fact "${built[0]}" .release.key)
+rm -f "$key_file"
+# Two targets that name a file alike would leave one file for both, and nothing would say so.
+shared=$(shared_release_names "${built[@]}")
+if [[ -n $shared ]]; then
+    echo "release: two builds would make files of the same name; nothing is built:" >&2
+    echo "$shared" >&2
+    exit 2
+fi
+for preset in $presets; do
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) build_target "$preset" "$trees/$preset" "${release_options[@]}"
     # The archives take their files' owners from the staged tree: under fakeroot those are
     # root's, whoever releases, as they are in the packages. Its changes of owner stay its
     # own: in a user namespace without root's id the real ones would fail.
     (cd "$trees/$preset" && FAKEROOTDONTTRYCHOWN=1 fakeroot cpack -D CPACK_OUTPUT_FILE_PREFIX="$staged")
-    built+=("$trees/$preset")
 done
 
 # The source archive: the project's files and their list, under one folder, with the release
@@ -75,10 +89,6 @@ version=$(build_fact "${built[0]}" .version)
 source_archive=$(build_fact "${built[0]}" .release.source)
 sums=$(build_fact "${built[0]}" .release.sums)
 signature=$(build_fact "${built[0]}" .release.signature)
-key_file=$PWD/$(build_fact "${built[0]}" .release.key)
-# A key left by an earlier signed release vouches for nothing made now. It is none of the
-# project's files, so the source archive never holds it.
-rm -f "$key_file"
 copy_project "$trees/source/sigprobe-$version" "$SOURCE_DATE_EPOCH"
 tar -C "$trees/source" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --mode=u=rwX,go=rX -cf - "sigprobe-$version" | gzip -9n >"$staged/$source_archive"

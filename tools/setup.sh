@@ -14,10 +14,25 @@ host_preset() {
     cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- host
 }
 
-# build_target PRESET TREE [CONFIGURE_OPTION...] configures the target of PRESET in the folder
-# TREE, with those options, and builds it.
+# configure_target PRESET TREE [CONFIGURE_OPTION...] configures the target of PRESET in the
+# folder TREE, with those options; build_target does that and builds it.
+configure_target() {
+    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- configure "$@"
+}
+
 build_target() {
     cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- build "$@"
+}
+
+# shared_release_names TREE... prints each name that two of the configured build trees would
+# give their release files, or one of them a file of the release's own, one a line with the
+# presets (or "the release") that would make it; nothing where every name is distinct. The key
+# is left out: it lies beside the release, never in it.
+shared_release_names() {
+    jq -rs '([.[] | .preset as $preset | .files[] | {name, maker: $preset}]
+            + [.[0].release | del(.key) | .[] | {name: ., maker: "the release"}])
+        | group_by(.name) | map(select(length > 1))
+        | .[] | "\(.[0].name) (\(map(.maker) | join(", ")))"' "${@/%//sigprobe-build.json}"
 }
 
 # build_fact TREE KEY prints the value at KEY (a jq path such as .release.sbom) of the

@@ -1,0 +1,169 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// How the release command stops: a release that cannot be whole leaves nothing that could be
+// taken for it, neither dist/ nor the key of an earlier release.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "build_tree.h"
+#include "case_table.h"
+#include "child_process.h"
+#include "commands.h"
+#include "signing.h"
+#include "targets.h"
+#include "text.h"
+
+namespace {
+
+// A copy of the project's files, as the source archive holds them, with a release of an
+// earlier day beside it: a dist/ and a key.
+std::string ProjectCopyWithOlderRelease(const std::string& folder)
+{
+    const std::string project = folder + "/sigprobe";
+    const ChildResult copy = RunChild({"bash", "-c", "source \"$1/tools/setup.sh\" && copy_project \"$2\" \"$(project_time)\"",
+                                       "copy", SIGPROBE_SOURCE_DIR, project});
+    if (copy.ending != "exit 0") {
+        throw std::runtime_error("copy_project ended with " + copy.ending);
+    }
+    std::filesystem::create_directories(project + "/dist");
+    std::ofstream(project + "/dist/SHA256SUMS") << "an older release's sums\n";
+    std::ofstream(project + "/release-key.asc") << "an older release's key\n";
+    return project;
+}
+
+// Changes CMakePresets.json of the copy as a contributor would.
+template <typename Change>
+void ChangePresets(const std::string& project, Change change)
+{
+    const std::string path = project + "/CMakePresets.json";
+    nlohmann::json presets = nlohmann::json::parse(FileText(path));
+    change(presets);
+    std::ofstream(path) << presets.dump(2) << "\n";
+}
+
+nlohmann::json& ConfigurePreset(nlohmann::json& presets, const std::string& name)
+{
+    for (nlohmann::json& preset : presets.at("configurePresets")) {
+        if (preset.at("name") == name) {
+            return preset;
+        }
+    }
+    throw std::runtime_error("CMakePresets.json has no configure preset " + name);
+}
+
+// What the release says last, from its line that starts with "release:" on.
+std::string LastWords(const std::string& output)
+{
+    const std::size_t start = output.rfind("\nrelease: ");
+    return start == std::string::npos ? "(no line that starts with \"release: \")\n" + output : output.substr(start + 1);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            files.push_back(entry.path().lexically_relative(folder).string());
+        }
+    }
+    return files;
+}
+
+// A preset whose files take the names of another target's: the release names both and the
+// names, and stops before it builds anything.
+TEST(ReleaseCommand, StopsBeforeBuildingWhenTwoTargetsNameAFileAlike)
+{
+    const ScratchFolder scratch;
+    const std::string project = ProjectCopyWithOlderRelease(scratch.path());
+    const std::string taken = SIGPROBE_HOST_PRESET;
+    const std::string again = taken + "-again";
+    ChangePresets(project, [&](nlohmann::json& presets) {
+        presets.at("configurePresets").push_back({{"name", again}, {"inherits", taken}});
+        presets.at("buildPresets").push_back({{"name", again}, {"configurePreset", again}});
+    });
+
+    const ChildResult release = RunChild({"bash", project + "/tools/release.sh"}, StdoutSink::Captured, StderrSink::WithStdout);
+
+    std::vector<std::string> names;
+    for (const ReleaseFile& file : DescribedTarget(taken).names.files) {
+        names.push_back(file.name);
+    }
+    ASSERT_FALSE(names.empty());
+    std::sort(names.begin(), names.end());
+    std::string expected = "release: two builds would make files of the same name; nothing is built:\n";
+    for (const std::string& name : names) {
+        expected += name + " (" + taken + ", " + again + ")\n";
+    }
+    EXPECT_EQ(release.ending, "exit 2") << release.stdoutBytes;
+    EXPECT_EQ(LastWords(release.stdoutBytes), expected);
+    EXPECT_FALSE(std::filesystem::exists(project + "/dist"));
+    EXPECT_FALSE(std::filesystem::exists(project + "/release-key.asc"));
+    EXPECT_EQ(FilesIn(project + "/build/release/dist"), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(project + "/build/release/" + taken + "/sigprobe"));
+}
+
+// A build that fails leaves neither the older dist/ nor the older key, which would vouch for
+// nothing made now.
+TEST(ReleaseCommand, FailedBuildLeavesNoOlderReleaseBehind)
+{
+    const ScratchFolder scratch;
+    const std::string project = ProjectCopyWithOlderRelease(scratch.path());
+    ChangePresets(project, [&](nlohmann::json& presets) {
+        ConfigurePreset(presets, SIGPROBE_HOST_PRESET)["cacheVariables"]["CMAKE_CXX_FLAGS_RELEASE"]
+            = "-include no-such-header.h";
+    });
+
+    const ChildResult release = RunChild({"bash", project + "/tools/release.sh"}, StdoutSink::Captured, StderrSink::WithStdout);
+
+    EXPECT_EQ(release.ending, "exit 1") << release.stdoutBytes;
+    EXPECT_NE(release.stdoutBytes.find("no-such-header.h"), std::string::npos) << release.stdoutBytes;
+    EXPECT_FALSE(std::filesystem::exists(project + "/dist"));
+    EXPECT_FALSE(std::filesystem::exists(project + "/release-key.asc"));
+}
+
+// The release command given a key it cannot sign with: one line that names the key, before
+// anything is built, and no dist/.
+
+TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
+{
+    // The release command alone: were it to go on past the key, it would fail on another line.
+    const ScratchFolder tree;
+    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", tree.path() + "/tools", std::filesystem::copy_options::recursive);
+    const VerifierHome keyring;
+    const auto newKey = [&](const std::vector<std::string>& options, const std::string& user) {
+        EXPECT_EQ(RunChild(keyring.Gpg(Concat(Concat({"--quiet", "--passphrase", ""}, options),
+                                              {"--quick-generate-key", user, "ed25519", "sign", "1d"})))
+                      .ending,
+                  "exit 0");
+        const ChildResult exported = RunChild(keyring.Gpg({"--armor", "--export", user}));
+        std::ofstream(keyring.home() + "/key.asc", std::ios::trunc) << exported.stdoutBytes;
+        return Fingerprint(keyring.home() + "/key.asc");
+    };
+    // A key whose secret half is gone, and one that expired long ago.
+    const std::string publicOnly = newKey({}, "public half only <public@example.invalid>");
+    ASSERT_EQ(RunChild(keyring.Gpg({"--yes", "--delete-secret-keys", publicOnly})).ending, "exit 0");
+    const std::string expired = newKey({"--faked-system-time", "20200101T000000!"}, "expired <expired@example.invalid>");
+
+    for (const std::string& key : {std::string("0123456789ABCDEF0123456789ABCDEF01234567"), publicOnly, expired,
+                                   std::string("nobody@example.invalid")}) {
+        const ChildResult release
+            = RunChild({"env", "GNUPGHOME=" + keyring.gnupgHome(), "SIGPROBE_SIGNING_KEY=" + key, "SOURCE_DATE_EPOCH=1",
+                        "bash", tree.path() + "/tools/release.sh"},
+                       StdoutSink::Captured, StderrSink::WithStdout);
+        EXPECT_TRUE(std::regex_match(release.stdoutBytes,
+                                     std::regex("release: cannot sign with SIGPROBE_SIGNING_KEY=" + key + ": [^\n]+\n")))
+            << key << ": " << release.stdoutBytes;
+        EXPECT_EQ(release.ending, "exit 2") << key;
+        EXPECT_FALSE(Exists(tree.path() + "/dist")) << key;
+        EXPECT_FALSE(Exists(tree.path() + "/build")) << key;
+    }
+}
+
+} // namespace
