@@ -28,11 +28,27 @@ set(SIGPROBE_RELEASE_KINDS
 # The newest glibc symbol version a dynamic Linux build may use: the oldest glibc it runs with.
 set(SIGPROBE_GLIBC_FLOOR 2.34)
 
-# This build's system, as the preset's toolchain names it and as the compiler builds for.
+# The instruction sets a target builds for, one row a set: its name, the pattern of the names
+# toolchains give its processor, its pointer size, and what others call it: the ELF machine,
+# rpm's ISA, Debian's and rpm's architecture, what Windows people say; then the qemu-user
+# emulator and processor model that show its programs a chosen processor, and the tracer that
+# watches the CPUIDs of its Linux programs (ptrace on this machine's own instruction set,
+# QEMU's log of what the emulator executes on any other).
+set(SIGPROBE_INSTRUCTION_SETS
+    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace"
+    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log")
+
+# This build's system, as the preset's toolchain names it and as the compiler builds for, and
+# the C library its programs take printf and their start from. Wine runs a Windows program
+# among processes of its own, which only QEMU's log watches.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(SIGPROBE_SYSTEM linux)
+    set(SIGPROBE_C_LIBRARY glibc)
+    set(system_tracer "")
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     set(SIGPROBE_SYSTEM windows)
+    set(SIGPROBE_C_LIBRARY msvcrt)
+    set(system_tracer qemu-log)
 else()
     message(FATAL_ERROR "No target builds for ${CMAKE_SYSTEM_NAME}: only Linux and Windows")
 endif()
@@ -47,15 +63,36 @@ if(NOT compiler_system STREQUAL SIGPROBE_SYSTEM)
         "but ${CMAKE_CXX_COMPILER} builds for ${compiler_system}")
 endif()
 
-# Its architecture, as the toolchain names the processor and as the compiler's pointers are.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(SIGPROBE_ARCH x86_64)
-    set(pointer_size 8)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-    set(SIGPROBE_ARCH i386)
-    set(pointer_size 4)
-else()
-    message(FATAL_ERROR "No target builds for the processor ${CMAKE_SYSTEM_PROCESSOR}: only x86_64 and i386")
+# Its instruction set, as the toolchain names the processor and as the compiler's pointers are.
+set(SIGPROBE_ARCH "")
+set(known_sets "")
+foreach(row IN LISTS SIGPROBE_INSTRUCTION_SETS)
+    string(REGEX REPLACE " +" ";" row "${row}")
+    list(GET row 0 name)
+    list(APPEND known_sets ${name})
+    list(GET row 1 processor_names)
+    if(SIGPROBE_ARCH STREQUAL "" AND CMAKE_SYSTEM_PROCESSOR MATCHES "${processor_names}")
+        list(GET row 0 SIGPROBE_ARCH)
+        list(GET row 2 pointer_size)
+        list(GET row 3 SIGPROBE_ELF_MACHINE)
+        list(GET row 4 SIGPROBE_RPM_ISA)
+        list(GET row 5 arch_deb)
+        list(GET row 6 arch_rpm)
+        list(GET row 7 arch_windows)
+        list(GET row 8 SIGPROBE_QEMU_USER)
+        list(GET row 9 SIGPROBE_QEMU_CPU)
+        list(GET row 10 SIGPROBE_TRACER)
+    endif()
+endforeach()
+if(SIGPROBE_ARCH STREQUAL "")
+    list(JOIN known_sets " and " known_sets)
+    message(FATAL_ERROR "No target builds for the processor ${CMAKE_SYSTEM_PROCESSOR}: only ${known_sets}")
+endif()
+if(system_tracer)
+    set(SIGPROBE_TRACER ${system_tracer})
+endif()
+if(NOT SIGPROBE_SYSTEM STREQUAL "linux")
+    set(SIGPROBE_ELF_MACHINE "")
 endif()
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL pointer_size)
     message(FATAL_ERROR "The build is for ${SIGPROBE_ARCH} (CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR}), "
@@ -90,22 +127,14 @@ function(sigprobe_release_names)
         set(suffix "-static")
     endif()
     if(SIGPROBE_SYSTEM STREQUAL "windows")
-        # Windows people say x86 and x64.
-        set(folder_arch x86)
-        if(SIGPROBE_ARCH STREQUAL "x86_64")
-            set(folder_arch x64)
-        endif()
+        set(folder_arch ${arch_windows})
         set(deb_arch "")
         set(rpm_arch "")
         set(build_kinds windows)
     else()
         set(folder_arch ${SIGPROBE_ARCH})
-        set(deb_arch i386)
-        set(rpm_arch i686)
-        if(SIGPROBE_ARCH STREQUAL "x86_64")
-            set(deb_arch amd64)
-            set(rpm_arch x86_64)
-        endif()
+        set(deb_arch ${arch_deb})
+        set(rpm_arch ${arch_rpm})
         set(build_kinds linux)
         if(NOT SIGPROBE_STATIC)
             list(APPEND build_kinds dynamic-linux)
@@ -193,6 +222,12 @@ function(sigprobe_write_build_description path)
         preset "${SIGPROBE_PRESET}"
         system ${SIGPROBE_SYSTEM}
         arch ${SIGPROBE_ARCH}
+        c_library ${SIGPROBE_C_LIBRARY}
+        elf_machine "${SIGPROBE_ELF_MACHINE}"
+        rpm_isa ${SIGPROBE_RPM_ISA}
+        qemu_user ${SIGPROBE_QEMU_USER}
+        qemu_cpu ${SIGPROBE_QEMU_CPU}
+        tracer ${SIGPROBE_TRACER}
         glibc_floor "${glibc_floor}"
         version "${version}"
         vendor "${SIGPROBE_VENDOR}"

@@ -380,8 +380,9 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProgramNotInLog);
 
 class WatchedProgram : public testing::TestWithParam<Run> {};
 
-// The x86-64 builds run as they are, under ptrace. The i386 builds and the exe run under QEMU
-// on the expected processor, on every kernel, and QEMU's log shows what they execute.
+// Each build under the tracer its description names: ptrace for the builds this machine runs
+// as they are; QEMU's log of what they execute, on the expected processor, on every kernel,
+// for the others.
 TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
 {
     const auto& run = GetParam();
@@ -389,12 +390,14 @@ TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
     ASSERT_EQ(ProgramRunProblem(run), "");
     std::vector<std::string> unwatched = {Program(target)};
     TracedRun traced;
-    if (IsLinuxX64(target)) {
+    if (target.tracer == "ptrace") {
         traced = TraceCpuid(Program(target), ProgramFunctions);
-    } else {
+    } else if (target.tracer == "qemu-log") {
         unwatched = Command(OnExpectedProcessor(run), Program(target));
         const ScratchFolder logs;
         traced = TraceCpuidUnderQemu(unwatched, Program(target), ProgramFunctions, logs.path());
+    } else {
+        FAIL() << "no tracer here is called \"" << target.tracer << "\"";
     }
     EXPECT_EQ(Leaves(traced.own), (std::vector<std::string>{"0x80000001", "0x80000001"}));
 

@@ -63,11 +63,12 @@ TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
     const bool hasInterpreter = !target.isStatic;
     ASSERT_EQ(headers().unreadable, std::vector<std::string>{}) << readelf();
 
-    EXPECT_EQ(headers().machine, target.arch == "x86_64" ? "Advanced Micro Devices X86-64" : "Intel 80386");
+    EXPECT_EQ(headers().machine, ReadelfMachineName(target.elfMachine));
     EXPECT_EQ(headers().type, "DYN (Position-Independent Executable file)") << "not PIE";
     EXPECT_TRUE(HasSegment(headers(), "GNU_RELRO")) << "no RELRO segment";
     EXPECT_EQ(DynamicValues(headers(), "FLAGS"), std::vector<std::string>{"BIND_NOW"}) << "lazy binding left on";
     EXPECT_EQ(HasSegment(headers(), "INTERP"), hasInterpreter);
+    ASSERT_EQ(target.cLibrary, "glibc") << "what follows knows glibc's library, symbols and notes only";
     // libc is the one library a dynamic build may need; a static one needs none.
     EXPECT_EQ(DynamicValues(headers(), "NEEDED"),
               hasInterpreter ? std::vector<std::string>{"Shared library: [libc.so.6]"} : std::vector<std::string>{});
@@ -94,6 +95,7 @@ TEST_P(LinuxExecutable, KeepsItsStackAndCodeFromBeingWritableAndExecutable)
 TEST_P(LinuxExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
 {
     const Target& target = GetParam();
+    ASSERT_EQ(target.cLibrary, "glibc") << "the fortify levels here are glibc's";
     // The level the compiler saw for main.cpp, with exactly the command its build used.
     const ChildResult level = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/compiler_macros.sh", Built(target.preset, ""),
                                         "/src/main.cpp", "_FORTIFY_SOURCE"});
@@ -114,6 +116,7 @@ TEST_P(LinuxExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
 TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
 {
     const Target& target = GetParam();
+    ASSERT_EQ(target.cLibrary, "glibc") << "the floors here are glibc's symbol versions and its ABI note";
     // Dynamic builds: the glibc floor their packages depend on and later. Static builds: any
     // kernel that glibc's start-up accepts.
     EXPECT_EQ(NewestGlibcNeeded(readelf()), target.isStatic ? "none" : target.glibcFloor);

@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,21 @@
 inline bool HasLine(const std::string& text, const std::string& pattern)
 {
     return std::regex_search(text, std::regex("(^|\n)" + pattern + "(\n|$)"));
+}
+
+// How readelf names an ELF machine that elf.h calls so; one it does not know stops the test.
+inline std::string ReadelfMachineName(const std::string& elfMachine)
+{
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"EM_X86_64", "Advanced Micro Devices X86-64"},
+        {"EM_386", "Intel 80386"},
+    };
+    for (const auto& [machine, name] : names) {
+        if (machine == elfMachine) {
+            return name;
+        }
+    }
+    throw std::runtime_error("no readelf name is known here for the ELF machine \"" + elfMachine + "\"");
 }
 
 // What readelf -W --file-header --program-headers --dynamic says of a program, and every line

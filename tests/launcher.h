@@ -149,7 +149,7 @@ inline std::vector<std::string> Launcher(const Run& run)
         return {Emulator(target), "-cpu", CpuModel(target) + *run.cpuProperties};
     }
     if (IsLinuxI386(target) && !KernelRunsI386().native) {
-        return {"qemu-i386"};
+        return {Emulator(target)};
     }
     return {};
 }

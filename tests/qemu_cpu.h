@@ -11,16 +11,16 @@
 #include "expected_report.h"
 #include "targets.h"
 
-// qemu-user for a Linux target's processor; Windows programs get theirs in the Windows
-// runtime (launcher.h).
+// qemu-user for a Linux target's processor, as its build names it; Windows programs get
+// theirs in the Windows runtime (launcher.h).
 inline std::string Emulator(const Target& target)
 {
-    return target.arch == "x86_64" ? "qemu-x86_64" : "qemu-i386";
+    return target.qemuUser;
 }
 
 inline std::string CpuModel(const Target& target)
 {
-    return target.arch == "x86_64" ? "qemu64" : "qemu32";
+    return target.qemuCpu;
 }
 
 inline std::string ProcessorProperties(unsigned family, unsigned model, unsigned stepping)

@@ -304,7 +304,7 @@ TEST_P(RpmPackage, ProvidesItsNameAtItsVersion)
     const std::string version = SIGPROBE_VERSION "-" + RpmQuery(rpm, "%{RELEASE}");
     const ChildResult provides = RunChild({"rpm", "-qp", "--provides", rpm});
     EXPECT_EQ(provides.stdoutBytes, target.names.package + " = " + version + "\n" + target.names.package + "("
-                                        + (target.arch == "x86_64" ? "x86-64" : "x86-32") + ") = " + version + "\n");
+                                        + target.rpmIsa + ") = " + version + "\n");
     EXPECT_EQ(provides.ending, "exit 0");
 }
 

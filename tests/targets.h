@@ -48,6 +48,13 @@ struct Target {
     std::string preset;
     std::string system;
     std::string arch;
+    std::string cLibrary;   // "glibc" or "msvcrt"
+    std::string elfMachine; // as elf.h names it, "EM_X86_64"; "" for Windows
+    std::string rpmIsa;     // as rpm names it in a package's provides, "x86-64"
+    // The qemu-user emulator and its processor model that show a program a chosen processor.
+    std::string qemuUser;
+    std::string qemuCpu;
+    std::string tracer;     // what watches its CPUIDs: "ptrace" or "qemu-log"
     bool isStatic = false;
     bool host = false; // the build that holds this test driver
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
@@ -95,6 +102,12 @@ inline Target DescribedTarget(const std::string& preset)
         }
         target.system = description.at("system").get<std::string>();
         target.arch = description.at("arch").get<std::string>();
+        target.cLibrary = description.at("c_library").get<std::string>();
+        target.elfMachine = description.at("elf_machine").get<std::string>();
+        target.rpmIsa = description.at("rpm_isa").get<std::string>();
+        target.qemuUser = description.at("qemu_user").get<std::string>();
+        target.qemuCpu = description.at("qemu_cpu").get<std::string>();
+        target.tracer = description.at("tracer").get<std::string>();
         target.isStatic = description.at("static").get<bool>();
         target.host = preset == SIGPROBE_HOST_PRESET;
         target.glibcFloor = description.at("glibc_floor").get<std::string>();
