@@ -5,13 +5,13 @@
 // exact bytes and exit status that processor must give.
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <iostream>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,8 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "expected_report.h"
-#include "qemu_cpu.h"
+#include "processors.h"
+#include "processors.h"
 #include "targets.h"
 #include "text.h"
 
@@ -33,28 +34,42 @@ const std::string KernelFolder = SIGPROBE_TEST_BUILD_DIR "/kernels/";
 struct BootCase : NamedCase<BootCase> {
     // A kernel of tests/boot_kernels.sh; its name ends in its architecture.
     std::string kernel;
-    // qemu's processor model and any properties beyond the signature.
-    std::string cpu;
-    unsigned family;
-    unsigned model;
-    unsigned stepping;
+    CatalogueProcessor processor;
+    // What every program booted must print, and how it must end.
+    std::string printedDigits;
+    std::string ending;
 };
 
 const std::vector<BootCase> BootCases = {
-    {"debian12_i386_expected_processor", "debian12-i386", "qemu32,vendor=AuthenticAMD", ExpectedProcessor.family,
-     ExpectedProcessor.model, ExpectedProcessor.stepping},
-    {"debian12_i386_neighbour", "debian12-i386", "qemu32,vendor=AuthenticAMD", 15, 107, 1},
-    // The oldest processor model the kernel boots on: it needs CMOV, and has no SSE.
-    {"debian12_i386_oldest_processor", "debian12-i386", "pentium2,xlevel=0x80000001", ExpectedProcessor.family,
-     ExpectedProcessor.model, ExpectedProcessor.stepping},
-    {"debian12_amd64_expected_processor", "debian12-amd64", "qemu64,vendor=AuthenticAMD", ExpectedProcessor.family,
-     ExpectedProcessor.model, ExpectedProcessor.stepping},
-    {"debian12_amd64_recent_amd", "debian12-amd64", "EPYC-Milan", 25, 1, 1},
-    {"debian11_amd64_expected_processor", "debian11-amd64", "qemu64,vendor=AuthenticAMD", ExpectedProcessor.family,
-     ExpectedProcessor.model, ExpectedProcessor.stepping},
-    {"host_release_amd64_expected_processor", "host-amd64", "qemu64,vendor=AuthenticAMD", ExpectedProcessor.family,
-     ExpectedProcessor.model, ExpectedProcessor.stepping},
+    {"debian12_i386_expected_processor", "debian12-i386", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
+    {"debian12_i386_neighbour", "debian12-i386", Model107WithItsVendor, "60FB1", "exit 0"},
+    // The oldest processor model the kernel boots on.
+    {"debian12_i386_oldest_processor", "debian12-i386", OldestI386, "60F81", "exit 1"},
+    {"debian12_amd64_expected_processor", "debian12-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
+    {"debian12_amd64_recent_amd", "debian12-amd64", EpycMilan, "A00F11", "exit 0"},
+    {"debian11_amd64_expected_processor", "debian11-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
+    {"host_release_amd64_expected_processor", "host-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
 };
+
+// What emulates the machine of a kernel, by the architecture its name ends in: the system
+// emulator, and the generic processor model that the catalogue's rows start from.
+struct KernelMachine {
+    std::string emulator;
+    std::string genericModel;
+};
+
+KernelMachine MachineOf(const BootCase& bootCase)
+{
+    const std::string& kernel = bootCase.kernel;
+    const std::string architecture = kernel.substr(kernel.rfind('-') + 1);
+    if (architecture == "i386") {
+        return {"qemu-system-i386", "qemu32"};
+    }
+    if (architecture == "amd64") {
+        return {"qemu-system-x86_64", "qemu64"};
+    }
+    throw std::runtime_error("no machine is known here for the kernel " + kernel);
+}
 
 bool IsI386Kernel(const BootCase& bootCase)
 {
@@ -176,11 +191,10 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
     std::filesystem::create_directories(root + "/programs");
     std::filesystem::copy_file(init, root + "/init");
     std::vector<BootReport> expected;
-    const std::uint32_t signature = EncodeSignature(bootCase.family, bootCase.model, bootCase.stepping);
     for (const Target& build : builds) {
         ASSERT_EQ(ProgramProblem(build), "");
         std::filesystem::copy_file(Program(build), root + "/programs/" + build.preset);
-        expected.push_back({build.preset, ExpectedReport(UpperHex(signature), "\n"), ExpectedEnding(signature)});
+        expected.push_back({build.preset, ExpectedReport(bootCase.printedDigits, "\n"), bootCase.ending});
     }
     std::sort(expected.begin(), expected.end(),
               [](const BootReport& left, const BootReport& right) { return left.program < right.program; });
@@ -189,10 +203,11 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
     ASSERT_EQ(RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/pack_initramfs.sh", root, initramfs}).ending, "exit 0");
 
     // A kernel that refuses the processor hangs instead of ending: timeout ends the boot.
+    const KernelMachine machine = MachineOf(bootCase);
     const auto start = std::chrono::steady_clock::now();
     const ChildResult boot = RunChild(
-        {"timeout", "300", IsI386Kernel(bootCase) ? "qemu-system-i386" : "qemu-system-x86_64", "-accel", "tcg", "-cpu",
-         bootCase.cpu + ProcessorProperties(bootCase.family, bootCase.model, bootCase.stepping), "-m", "128", "-kernel",
+        {"timeout", "300", machine.emulator, "-accel", "tcg", "-cpu",
+         QemuCpuOption(bootCase.processor, machine.genericModel), "-m", "128", "-kernel",
          kernel, "-initrd", initramfs, "-append", "console=ttyS0 quiet panic=-1", "-serial", "stdio",
          "-display", "none", "-nodefaults", "-no-reboot"});
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

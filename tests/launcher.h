@@ -61,7 +61,7 @@ inline Run OnProcessor(Run run, const std::string& cpuProperties)
 
 inline Run OnExpectedProcessor(Run run)
 {
-    return OnProcessor(std::move(run), ProcessorProperties(ExpectedProcessor));
+    return OnProcessor(std::move(run), PropertiesAfterModel(TheExpectedProcessor));
 }
 
 // Failure messages name the run instead of dumping its fields.

@@ -82,7 +82,7 @@ TEST(ReadmeBuilding, NamesTheCMakeTheBuildRequires)
 // The emulated processor the program runs on; none where it is not there at all.
 using ProgramCase = std::optional<Processor>;
 
-constexpr Processor Neighbour{15, 105, 1};
+const Processor Neighbour = Model105.signature;
 
 // The host's build, through which the Linux scripts meet the program; none where
 // SIGPROBE_TEST_TARGETS leaves it out.

@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "expected_report.h"
 #include "launcher.h"
+#include "processors.h"
 #include "qemu_cpu.h"
 #include "targets.h"
 
@@ -79,35 +80,22 @@ TEST(SignatureLayout, EncodesTheExpectedProcessor)
     EXPECT_EQ(EncodeSignature(6, 0x9E, 0xA), 0x000906EAU);
 }
 
-// qemu's limits on the leaves for a processor whose highest extended leaf is below 0x80000001.
-// qemu then answers that leaf with the data of the highest basic leaf: with level=1 that is
-// leaf 1's EAX, which carries the same family, model and stepping layout, and with level=5 it
-// is leaf 5's EAX, 0 on a processor without MONITOR. The program must pass on whatever comes:
-// one that looked at leaf 0x80000000 first and gave up would report 0 for the first two, and
-// one that read leaf 1 instead would report 60F81 for the third.
-const std::string NoExtendedLeafLevel1 = ",level=1,xlevel=0x80000000";
-const std::string NoExtendedLeafLevel5 = ",level=5,xlevel=0x80000000";
-
 struct ChosenProcessorCase : NamedCase<ChosenProcessorCase> {
-    // qemu's limits on the leaves, or "" for its model's own.
-    std::string leafLimits;
-    Processor processor;
+    CatalogueProcessor processor;
     std::string printedDigits;
     std::string ending;
 };
 
 const std::vector<ChosenProcessorCase> ChosenProcessorCases = {
-    {"expected_processor", "", ExpectedProcessor, "60F81", "exit 1"},
-    {"stepping_0", "", {15, 104, 0}, "60F80", "exit 0"},
-    {"model_105", "", {15, 105, 1}, "60F91", "exit 0"},
-    {"family_16", "", {16, 104, 1}, "160F81", "exit 0"},
-    {"family_14", "", {14, 104, 1}, "60E81", "exit 0"},
-    {"all_zero", "", {0, 0, 0}, "0", "exit 0"},
-    {"no_extended_leaf_answers_leaf_1_of_the_expected_processor", NoExtendedLeafLevel1, ExpectedProcessor, "60F81",
-     "exit 1"},
-    {"no_extended_leaf_answers_leaf_1_of_a_neighbour", NoExtendedLeafLevel1, {15, 105, 1}, "60F91", "exit 0"},
-    {"no_extended_leaf_answers_leaf_5_of_the_expected_processor", NoExtendedLeafLevel5, ExpectedProcessor, "0",
-     "exit 0"},
+    {"expected_processor", TheExpectedProcessor, "60F81", "exit 1"},
+    {"stepping_0", SteppingZero, "60F80", "exit 0"},
+    {"model_105", Model105, "60F91", "exit 0"},
+    {"family_16", Family16, "160F81", "exit 0"},
+    {"family_14", Family14, "60E81", "exit 0"},
+    {"all_zero", AllZero, "0", "exit 0"},
+    {"no_extended_leaf_answers_leaf_1_of_the_expected_processor", NoExtendedLeafLevel1Expected, "60F81", "exit 1"},
+    {"no_extended_leaf_answers_leaf_1_of_a_neighbour", NoExtendedLeafLevel1Model105, "60F91", "exit 0"},
+    {"no_extended_leaf_answers_leaf_5_of_the_expected_processor", NoExtendedLeafLevel5Expected, "0", "exit 0"},
 };
 
 class ChosenProcessor : public testing::TestWithParam<std::tuple<Run, ChosenProcessorCase>> {};
@@ -116,8 +104,9 @@ TEST_P(ChosenProcessor, ReportsItsAnswerForLeaf80000001)
 {
     const auto& [run, processorCase] = GetParam();
     ASSERT_EQ(ProgramRunProblem(run), "");
-    const ChildResult result = RunChild(Command(
-        OnProcessor(run, processorCase.leafLimits + ProcessorProperties(processorCase.processor)), Program(run.target)));
+    ASSERT_EQ(processorCase.processor.qemuModel, "") << "these rows run on the generic model of each target";
+    const ChildResult result
+        = RunChild(Command(OnProcessor(run, PropertiesAfterModel(processorCase.processor)), Program(run.target)));
     EXPECT_EQ(result.stdoutBytes, ExpectedReport(processorCase.printedDigits, LineEnd(run.target)));
     EXPECT_EQ(result.ending, processorCase.ending);
 }
@@ -153,14 +142,14 @@ const std::vector<SinkCase> UnwritableSinks = {
 };
 
 struct VerdictCase : NamedCase<VerdictCase> {
-    Processor processor;
+    CatalogueProcessor processor;
     std::string ending;
 };
 
 // Both verdicts: a program that answered 1 (or 0) whenever its output failed must not pass.
 const std::vector<VerdictCase> VerdictProcessors = {
-    {"expected_processor", ExpectedProcessor, "exit 1"},
-    {"model_105", {15, 105, 1}, "exit 0"},
+    {"expected_processor", TheExpectedProcessor, "exit 1"},
+    {"model_105", Model105, "exit 0"},
 };
 
 class UnwritableOutput : public testing::TestWithParam<std::tuple<Run, SinkCase, VerdictCase>> {};
@@ -170,7 +159,7 @@ TEST_P(UnwritableOutput, KeepsTheVerdict)
     const auto& [run, sinkCase, verdictCase] = GetParam();
     ASSERT_EQ(ProgramRunProblem(run), "");
     const ChildResult result = RunChild(
-        Command(OnProcessor(run, ProcessorProperties(verdictCase.processor)), Program(run.target)), sinkCase.sink);
+        Command(OnProcessor(run, PropertiesAfterModel(verdictCase.processor)), Program(run.target)), sinkCase.sink);
     EXPECT_EQ(result.ending, verdictCase.ending);
 }
 
@@ -248,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(NativeTargets, NativeRun, testing::ValuesIn(NativeTarge
 // Where i386 programs go through qemu-i386, this is the processor it shows them: the same one
 // to both sides of a comparison. Where they run natively, qemu is not involved and both
 // sides see this machine's own processor.
-std::vector<std::string> OnThisMachineAsI386(const std::vector<std::string>& command)
+std::vector<std::string> OnThisMachineAsI386(const Target& i386, const std::vector<std::string>& command)
 {
-    return Concat({"env", "QEMU_CPU=qemu32" + ProcessorProperties(ExpectedProcessor)}, command);
+    return Concat({"env", "QEMU_CPU=" + QemuCpuOption(TheExpectedProcessor, CpuModel(i386))}, command);
 }
 
 class NativeI386Run : public testing::TestWithParam<Target> {};
@@ -289,12 +278,12 @@ TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcess
     ASSERT_TRUE(i386.has_value()) << "no Linux i386 build is checked here to compare with";
     ASSERT_EQ(ProgramRunProblem(run), "");
     ASSERT_EQ(ProgramProblem(*i386), "");
-    const ChildResult reference = RunChild(OnThisMachineAsI386(Command(PlainRun(*i386), Program(*i386))));
+    const ChildResult reference = RunChild(OnThisMachineAsI386(*i386, Command(PlainRun(*i386), Program(*i386))));
     const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
     ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(reference.stdoutBytes);
     ASSERT_EQ(reference.ending, ExpectedEnding(*value));
 
-    const ChildResult result = RunChild(OnThisMachineAsI386(Command(run, Program(run.target))));
+    const ChildResult result = RunChild(OnThisMachineAsI386(*i386, Command(run, Program(run.target))));
     EXPECT_EQ(result.stdoutBytes, WithLineEnd(reference.stdoutBytes, LineEnd(run.target)));
     EXPECT_EQ(result.ending, reference.ending);
 }
