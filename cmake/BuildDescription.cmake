@@ -173,6 +173,12 @@ function(sigprobe_release_names)
 endfunction()
 sigprobe_release_names()
 
+# Where the papers lie in the install tree: beside the program on Windows.
+set(SIGPROBE_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_PACKAGE}")
+if(SIGPROBE_SYSTEM STREQUAL "windows")
+    set(SIGPROBE_DOC_DIR .)
+endif()
+
 # A JSON string of a CMake value.
 function(sigprobe_json_string out value)
     string(REPLACE "\\" "\\\\" value "${value}")
@@ -228,6 +234,9 @@ function(sigprobe_write_build_description path)
         qemu_user ${SIGPROBE_QEMU_USER}
         qemu_cpu ${SIGPROBE_QEMU_CPU}
         tracer ${SIGPROBE_TRACER}
+        objdump "${CMAKE_OBJDUMP}"
+        summary "${PROJECT_DESCRIPTION}"
+        doc_folder "${SIGPROBE_DOC_DIR}"
         glibc_floor "${glibc_floor}"
         version "${version}"
         vendor "${SIGPROBE_VENDOR}"

@@ -59,7 +59,6 @@ if(WIN32)
     install(FILES ${windows_texts} DESTINATION .)
     install(DIRECTORY ${windows_notice}/texts/ DESTINATION .)
 else()
-    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_PACKAGE}")
     # The compiler's identification strings are of no use in an installed program.
     add_custom_command(TARGET sigprobe POST_BUILD
         COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:sigprobe>
@@ -74,7 +73,7 @@ else()
         VERBATIM)
     add_custom_target(sigprobe_copyright ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/copyright)
     install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${doc_dir})
+        DESTINATION ${SIGPROBE_DOC_DIR})
     if(SIGPROBE_STATIC)
         install(FILES cmake/sigprobe-static.lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME sigprobe-static)
@@ -152,7 +151,7 @@ if(NOT WIN32)
     set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog")
     set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
     # The licence stays where documentation is left out (rpm --excludedocs, tsflags=nodocs).
-    set(CPACK_RPM_USER_FILELIST "%license /usr/${doc_dir}/copyright")
+    set(CPACK_RPM_USER_FILELIST "%license /usr/${SIGPROBE_DOC_DIR}/copyright")
     # The system owns these folders; the package owns only what it puts in them.
     set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
         /usr/share/man /usr/share/man/man1 /usr/share/doc)
@@ -172,7 +171,7 @@ endif()
 # Read by cpack itself: the archives gain the notice and licence texts, the Debian package
 # its Built-Using field.
 set(CPACK_SIGPROBE_NOTICE_DIR "${embedded_dir}/notice")
-set(CPACK_SIGPROBE_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${SIGPROBE_PACKAGE}")
+set(CPACK_SIGPROBE_DOC_DIR "${SIGPROBE_DOC_DIR}")
 set(CPACK_SIGPROBE_BUILT_USING_FILE "${embedded_dir}/built-using")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebBuiltUsing.cmake")

@@ -106,9 +106,9 @@ inline std::string ReleaseProblem(const std::string& file)
     return InputProblem(Released(file), ReleaseSources, "run tools/release.sh", IsDeveloperPage);
 }
 
-// The sources of the program and of its test double.
-constexpr const char* ProgramSources = "src/main.cpp src/extended_signature.cpp src/extended_signature.h";
-constexpr const char* FakeProgramSources = "src/main.cpp src/extended_signature.h tests/fake_extended_signature.cpp";
+// The sources of the program and of its test double, as their build targets list them.
+constexpr const char* ProgramSources = SIGPROBE_PROGRAM_SOURCES;
+constexpr const char* FakeProgramSources = SIGPROBE_FAKE_PROGRAM_SOURCES;
 
 inline std::string BuildProblem(const std::string& path, const char* sources)
 {

@@ -28,11 +28,12 @@ inline std::uint32_t EncodeSignature(unsigned family, unsigned model, unsigned s
            | (stepping & 0xFU);
 }
 
-// How a run ends whose verdict rests on this reading.
+// How a run ends whose verdict rests on this reading: 1 for the expected processor's
+// signature alone.
 inline std::string ExpectedEnding(std::uint32_t verdictReading)
 {
-    constexpr std::uint32_t MatchingSignature = 0x00060F81U;
-    return verdictReading == MatchingSignature ? "exit 1" : "exit 0";
+    const Processor& expected = ExpectedProcessor;
+    return verdictReading == EncodeSignature(expected.family, expected.model, expected.stepping) ? "exit 1" : "exit 0";
 }
 
 inline std::string ExpectedReport(const std::string& digits, const std::string& lineEnd)

@@ -37,7 +37,7 @@ protected:
         auto found = read.find(exe_);
         if (found == read.end()) {
             ExeHeaders headers;
-            headers.dump = RunChild({"i686-w64-mingw32-objdump", "-p", exe_});
+            headers.dump = RunChild({GetParam().objdump, "-p", exe_});
             headers.imports = ReadImportTable(headers.dump.stdoutBytes);
             found = read.emplace(exe_, headers).first;
         }
@@ -101,7 +101,7 @@ TEST_P(WindowsExecutable, CarriesItsVersionForExplorer)
                                 "ProductVersion: " SIGPROBE_VERSION "\n"
                                 "ProductName: sigprobe\n"
                                 "OriginalFileName: sigprobe.exe\n"
-                                "FileDescription: Reports the x86 extended processor signature and whether it is 0x00060F81\n"
+                                "FileDescription: " + GetParam().names.summary + "\n"
                                 "CompanyName: The sigprobe developers\n"
                                 "LegalCopyright: Copyright (c) 2026 The sigprobe developers\n");
 }

@@ -60,7 +60,7 @@ inline std::vector<std::string> InstallFiles(const Target& target)
     }
     std::vector<std::string> files = {InstalledProgram(target), "share/man/man1/sigprobe.1.gz"};
     for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
-        files.push_back("share/doc/" + target.names.package + "/" + document);
+        files.push_back(target.names.docFolder + "/" + document);
     }
     if (target.isStatic) {
         files.push_back("share/lintian/overrides/" + target.names.package);

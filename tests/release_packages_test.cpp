@@ -70,7 +70,7 @@ TEST_P(ReleaseFileListing, IsTheInstallTree)
     std::vector<std::string> files = InstallFiles(target);
     if (KindOf(file).noticesBesideDocuments) {
         for (const std::string& notice : NoticeFiles(target)) {
-            files.push_back("share/doc/" + target.names.package + "/" + notice);
+            files.push_back(target.names.docFolder + "/" + notice);
         }
     }
     EXPECT_EQ(SortedLines(KindOf(file).files(Released(file.name))), SortedLines(files, file.prefix + "/"));
@@ -130,7 +130,7 @@ const std::vector<PackageField> PackageFields = {
     {{"summary"},
      {{"rpm",
        {"SUMMARY",
-        [](const Target&) { return std::string("Reports the x86 extended processor signature and whether it is 0x00060F81"); }}}}},
+        [](const Target& target) { return target.names.summary; }}}}},
     {{"dependencies"}, {{"deb", {"Depends", Depends}}}},
     {{"provides"}, {{"deb", {"Provides", ProvidedAs}}}},
     {{"conflicts"}, {{"deb", {"Conflicts", StandsInFor}}}},
@@ -167,7 +167,7 @@ TEST_P(DebianPackage, CarriesTheChangelog)
     ASSERT_EQ(ReleaseProblem(deb.name), "");
     const ScratchFolder unpacked;
     const ChildResult changelog
-        = RunChild({"gzip", "-dc", Unpacked(deb, unpacked) + "share/doc/" + GetParam().names.package + "/changelog.gz"});
+        = RunChild({"gzip", "-dc", Unpacked(deb, unpacked) + GetParam().names.docFolder + "/changelog.gz"});
     EXPECT_EQ(changelog.stdoutBytes, FileText(SIGPROBE_SOURCE_DIR "/doc/changelog"));
     EXPECT_EQ(changelog.ending, "exit 0");
 }
@@ -244,7 +244,7 @@ TEST_P(DebianPackage, DeclaresWhatItsProgramEmbeds)
     // The copyright file: the project's own stanza, then one for each embedded source's libraries.
     const ScratchFolder unpacked;
     const std::string copyright = FileText(Unpacked(file, unpacked)
-                                           + "share/doc/" + target.names.package + "/copyright");
+                                           + target.names.docFolder + "/copyright");
     std::vector<std::string> filesLines;
     std::stringstream lines(copyright);
     for (std::string line; std::getline(lines, line);) {
@@ -292,7 +292,7 @@ TEST_P(RpmPackage, KeepsItsLicenceWhereDocumentationIsLeftOut)
     const std::string rpm = Released(file.name);
     // rpm --excludedocs and dnf's tsflags=nodocs leave out %doc files but never %license ones.
     EXPECT_EQ(RpmLicenceFiles(RpmQuery(rpm, "[%{FILEFLAGS:fflags} %{FILENAMES}\n]")),
-              std::vector<std::string>{"/usr/share/doc/" + target.names.package + "/copyright"});
+              std::vector<std::string>{"/usr/" + target.names.docFolder + "/copyright"});
 }
 
 TEST_P(RpmPackage, ProvidesItsNameAtItsVersion)

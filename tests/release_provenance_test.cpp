@@ -204,8 +204,7 @@ TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
     const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
     const ScratchFolder unpacked;
     const std::string folder = UnpackedArchive(target, unpacked);
-    const std::string notice = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/NOTICE"
-                                               : folder + "NOTICE.txt";
+    const std::string notice = IsLinux(target) ? folder + target.names.docFolder + "/NOTICE" : folder + "NOTICE.txt";
     if (expected.empty()) {
         EXPECT_FALSE(Exists(notice)) << "a notice for a program that embeds nothing";
         return;
@@ -226,7 +225,7 @@ TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
     EXPECT_EQ(versions.size(), expected.size()) << text;
     // Each library's own copyright file is there in full beside it.
     for (const EmbeddedSource& embedded : expected) {
-        const std::string copyright = IsLinux(target) ? folder + "share/doc/" + target.names.package + "/licences/"
+        const std::string copyright = IsLinux(target) ? folder + target.names.docFolder + "/licences/"
                                                             + embedded.source + ".copyright"
                                                       : folder + "licences/" + embedded.source + ".copyright.txt";
         EXPECT_TRUE(Exists(copyright)) << copyright;

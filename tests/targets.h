@@ -41,6 +41,10 @@ struct ReleaseNames {
     std::string rpmRelease;  // the packaging's own revision of the version
     std::string maintainer;  // name and mail address
     std::string homepage;
+    std::string summary;     // the project's description in one line
+    // Where the install tree puts the papers beside the program: the README, changelog,
+    // copyright and notice; "." on Windows.
+    std::string docFolder;
 };
 
 struct Target {
@@ -55,6 +59,7 @@ struct Target {
     std::string qemuUser;
     std::string qemuCpu;
     std::string tracer;     // what watches its CPUIDs: "ptrace" or "qemu-log"
+    std::string objdump;    // the binutils objdump of its toolchain
     bool isStatic = false;
     bool host = false; // the build that holds this test driver
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
@@ -108,6 +113,7 @@ inline Target DescribedTarget(const std::string& preset)
         target.qemuUser = description.at("qemu_user").get<std::string>();
         target.qemuCpu = description.at("qemu_cpu").get<std::string>();
         target.tracer = description.at("tracer").get<std::string>();
+        target.objdump = description.at("objdump").get<std::string>();
         target.isStatic = description.at("static").get<bool>();
         target.host = preset == SIGPROBE_HOST_PRESET;
         target.glibcFloor = description.at("glibc_floor").get<std::string>();
@@ -119,6 +125,8 @@ inline Target DescribedTarget(const std::string& preset)
         names.rpmRelease = description.at("rpm_release").get<std::string>();
         names.maintainer = description.at("contact").get<std::string>();
         names.homepage = description.at("homepage").get<std::string>();
+        names.summary = description.at("summary").get<std::string>();
+        names.docFolder = description.at("doc_folder").get<std::string>();
         for (const nlohmann::json& file : description.at("files")) {
             names.files.push_back({file.at("kind").get<std::string>(), file.at("name").get<std::string>(),
                                    file.at("prefix").get<std::string>(), file.at("program_folder").get<std::string>()});
