@@ -208,7 +208,7 @@ function(sigprobe_write_build_description path)
     set(files "[]")
     foreach(kind IN LISTS SIGPROBE_RELEASE_FILES)
         sigprobe_json_object(file kind "${kind}" name "${SIGPROBE_RELEASE_FILE_NAME_${kind}}"
-            generator "${SIGPROBE_RELEASE_FILE_GENERATOR_${kind}}" prefix "${SIGPROBE_RELEASE_FILE_PREFIX_${kind}}"
+            prefix "${SIGPROBE_RELEASE_FILE_PREFIX_${kind}}"
             program_folder "${SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_${kind}}")
         string(JSON index LENGTH "${files}")
         string(JSON files SET "${files}" ${index} "${file}")
@@ -244,7 +244,6 @@ function(sigprobe_write_build_description path)
         homepage "${PROJECT_HOMEPAGE_URL}"
         package ${SIGPROBE_PACKAGE}
         rpm_release "${SIGPROBE_RPM_RELEASE}"
-        archive_folder "${SIGPROBE_ARCHIVE_FOLDER}"
         deb_arch "${SIGPROBE_DEB_ARCH}"
         rpm_arch "${SIGPROBE_RPM_ARCH}")
     set(static false)

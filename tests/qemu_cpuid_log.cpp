@@ -278,6 +278,10 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
     return log;
 }
 
+namespace {
+
+// How far the loader moved the program in that process, for each place the log shows the
+// program's own code at: every named function translated there, with the program's own bytes.
 std::vector<std::uint64_t> ProgramMoves(const ProcessLog& log, const ProgramCode& code)
 {
     // Every place the first function's first instruction could be, by its bytes.
@@ -294,6 +298,7 @@ std::vector<std::uint64_t> ProgramMoves(const ProcessLog& log, const ProgramCode
     return moves;
 }
 
+// The CPUIDs of the one process, among the logs in folder, that ran the program's own code.
 TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code)
 {
     std::vector<std::string> logs;
@@ -330,6 +335,8 @@ TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code)
     }
     return traced;
 }
+
+} // namespace
 
 TracedRun TraceCpuidUnderQemu(const std::vector<std::string>& command, const std::string& program,
                               const std::vector<std::string>& functions, const std::string& folder)

@@ -37,13 +37,6 @@ struct ProcessLog {
 // Reads the log of QEMU's "in_asm,exec,cpu" items, one instruction per block; name is for messages.
 ProcessLog ReadQemuLog(std::istream& log, const std::string& name);
 
-// How far the loader moved the program in that process, for each place the log shows the
-// program's own code at: every named function translated there, with the program's own bytes.
-std::vector<std::uint64_t> ProgramMoves(const ProcessLog& log, const ProgramCode& code);
-
-// The CPUIDs of the one process, among the logs in folder, that ran the program's own code.
-TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code);
-
 // Runs command (which starts the program under qemu-user, directly or through Wine) with QEMU
 // logging into folder, which must be empty, and reports the CPUIDs of the program's own
 // functions with the run's output and ending.

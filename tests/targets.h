@@ -35,7 +35,6 @@ struct ReleaseFile {
 struct ReleaseNames {
     std::vector<ReleaseFile> files; // in the order the release kinds are listed
     std::string package;
-    std::string archive_folder;
     std::string deb_arch;
     std::string rpm_arch;
     std::string rpmRelease;  // the packaging's own revision of the version
@@ -119,7 +118,6 @@ inline Target DescribedTarget(const std::string& preset)
         target.glibcFloor = description.at("glibc_floor").get<std::string>();
         ReleaseNames& names = target.names;
         names.package = description.at("package").get<std::string>();
-        names.archive_folder = description.at("archive_folder").get<std::string>();
         names.deb_arch = description.at("deb_arch").get<std::string>();
         names.rpm_arch = description.at("rpm_arch").get<std::string>();
         names.rpmRelease = description.at("rpm_release").get<std::string>();
