@@ -3,6 +3,9 @@
 #ifndef SIGPROBE_TESTS_BUILD_TREE_H
 #define SIGPROBE_TESTS_BUILD_TREE_H
 
+// Where the builds and the release lie, whether they are newer than what they are made from,
+// and scratch folders of a test's own.
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
+// Runs a program as a child process: fork and exec, the standard output a test chose, and
+// the ending as waitpid reports it.
 #include "child_process.h"
 
 #include <cerrno>

@@ -3,6 +3,9 @@
 #ifndef SIGPROBE_TESTS_CHILD_PROCESS_H
 #define SIGPROBE_TESTS_CHILD_PROCESS_H
 
+// Runs a program as a child process, from an argument vector, with its output captured or
+// sent where a test chooses, and tells how it ended.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
+// The ptrace tracer: steps a program one instruction at a time and notes each CPUID its own
+// code executes.
 #include "cpuid_trace.h"
 #include "text.h"
 

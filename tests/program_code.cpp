@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
+// Reads a program's own code from its file, ELF or PE: its named functions and the bytes a
+// loader puts at an address.
 #include "program_code.h"
 
 #include <algorithm>

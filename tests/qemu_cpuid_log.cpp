@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
+// The QEMU log tracer: reads QEMU's log of what a program executes and finds the CPUIDs of the
+// program's own code in it.
 #include "qemu_cpuid_log.h"
 #include "text.h"
 

@@ -20,8 +20,7 @@ source tools/setup.sh
 source tests/throwaway_key.sh
 
 # Anyone but root is told here what is missing, before anything is built.
-install_missing "${release_packages[@]}" "${signing_packages[@]}" libgtest-dev nlohmann-json3-dev qemu-user qemu-system-x86 \
-    clang-tidy cppcheck groff-base lintian rpmlint cpio libimage-exiftool-perl reuse shellcheck ansible-core mmdebstrap uidmap
+install_missing "${release_packages[@]}" "${signing_packages[@]}" "${test_packages[@]}"
 
 # Every tool's temporary files go to a folder of this run's own, removed at the end. Others
 # may pass through it: the reproducibility check releases as another user in it.

@@ -142,3 +142,8 @@ release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils dpkg-d
 # What signing a release needs beyond that: rpm's signing tool comes with rpm.
 # shellcheck disable=SC2034
 signing_packages=(gpg gpg-agent)
+# What the test command needs beyond both: the test driver's libraries, the emulators, the
+# static checks, the tools that read packages back, and the makers of the Windows runtime.
+# shellcheck disable=SC2034
+test_packages=(libgtest-dev nlohmann-json3-dev qemu-user qemu-system-x86 clang-tidy cppcheck groff-base lintian rpmlint
+    cpio libimage-exiftool-perl reuse shellcheck ansible-core mmdebstrap uidmap)

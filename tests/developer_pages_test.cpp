@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// The pages for the people who work on the project, held to what the project really does.
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "text.h"
+
+namespace {
+
+// The package names of a block of `name` words; a word of another form is kept as it is, to
+// fail the comparison with its text.
+std::vector<std::string> BacktickedWords(const std::string& block)
+{
+    std::vector<std::string> words;
+    std::stringstream in(block);
+    std::string word;
+    const std::regex package("`([a-z0-9][a-z0-9+.-]*)`");
+    std::smatch match;
+    while (in >> word) {
+        words.push_back(std::regex_match(word, match, package) ? match[1].str() : "(not a `package`: " + word + ")");
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+TEST(DeveloperPages, TestingNamesExactlyThePackagesTheTestCommandInstalls)
+{
+    const ChildResult listed = RunChild(
+        {"bash", "-c",
+         R"(source "$1" && printf '%s\n' "${release_packages[@]}" "${signing_packages[@]}" "${test_packages[@]}")",
+         "list", SIGPROBE_SOURCE_DIR "/tools/setup.sh"});
+    ASSERT_EQ(listed.ending, "exit 0");
+    std::vector<std::string> installed = Lines(listed.stdoutBytes);
+    std::sort(installed.begin(), installed.end());
+    ASSERT_FALSE(installed.empty());
+
+    const std::string page = FileText(SIGPROBE_SOURCE_DIR "/doc/testing.md");
+    const std::string lead = "a test holds this list to that one):\n\n";
+    const std::size_t start = page.find(lead);
+    ASSERT_NE(start, std::string::npos) << "doc/testing.md has no line that ends \"" << lead.substr(0, lead.size() - 2)
+                                        << "\" before its list of packages";
+    const std::size_t from = start + lead.size();
+    const std::string block = page.substr(from, page.find("\n\n", from) - from);
+    EXPECT_EQ(BacktickedWords(block), installed) << block;
+}
+
+} // namespace
