@@ -1,8 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// Watches the programs talk to the processor: every CPUID their own code executes, seen by a
-// tracer that steps through them (x86-64) or in QEMU's log of what it executes (i386 and the
-// Windows exe), and both tracers held to a fixture whose CPUIDs are known.
+// The CPUID tracers held to what they must see and say: a fixture whose CPUIDs are known, the
+// readers of programs' code and of QEMU's log, and the programs they cannot read or find.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -26,19 +25,6 @@
 namespace {
 
 const std::string Fixture = SIGPROBE_TEST_BUILD_DIR "/sigprobe_cpuid_fixture";
-
-// The program's own functions: the one that issues the instruction and its caller.
-const std::vector<std::string> ProgramFunctions = {"main", "QueryExtendedSignature"};
-
-// The leaves alone, in hexadecimal: the programs leave the subleaf to chance.
-std::vector<std::string> Leaves(const std::vector<CpuidExecution>& executions)
-{
-    std::vector<std::string> leaves;
-    for (const CpuidExecution& execution : executions) {
-        leaves.push_back("0x" + UpperHex(execution.leaf));
-    }
-    return leaves;
-}
 
 // The message of the error that the call throws, or "" if it throws none.
 template <typename Call>
@@ -374,38 +360,5 @@ TEST_P(ProgramNotInLog, FailsLoudly)
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramNotInLog, testing::ValuesIn(Runs(IsI386)), CaseNames());
 // Empty where the driver is narrowed to targets without an i386 program.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProgramNotInLog);
-
-// ---------------------------------------------------------------------------------------
-// The programs: two readings, both of leaf 0x80000001, and nothing else from their own code.
-
-class WatchedProgram : public testing::TestWithParam<Run> {};
-
-// Each build under the tracer its description names: ptrace for the builds this machine runs
-// as they are; QEMU's log of what they execute, on the expected processor, on every kernel,
-// for the others.
-TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
-{
-    const auto& run = GetParam();
-    const Target& target = run.target;
-    ASSERT_EQ(ProgramRunProblem(run), "");
-    std::vector<std::string> unwatched = {Program(target)};
-    TracedRun traced;
-    if (target.tracer == "ptrace") {
-        traced = TraceCpuid(Program(target), ProgramFunctions);
-    } else if (target.tracer == "qemu-log") {
-        unwatched = Command(OnExpectedProcessor(run), Program(target));
-        const ScratchFolder logs;
-        traced = TraceCpuidUnderQemu(unwatched, Program(target), ProgramFunctions, logs.path());
-    } else {
-        FAIL() << "no tracer here is called \"" << target.tracer << "\"";
-    }
-    EXPECT_EQ(Leaves(traced.own), (std::vector<std::string>{"0x80000001", "0x80000001"}));
-
-    const ChildResult untraced = RunChild(unwatched);
-    EXPECT_EQ(traced.run.stdoutBytes, untraced.stdoutBytes);
-    EXPECT_EQ(traced.run.ending, untraced.ending);
-}
-
-INSTANTIATE_TEST_SUITE_P(AllTargets, WatchedProgram, testing::ValuesIn(Runs(IsAnyTarget)), CaseNames());
 
 } // namespace

@@ -53,4 +53,7 @@ std::vector<CodeRange> FunctionRanges(const std::string& program, const std::vec
 std::optional<std::string> LoadedBytes(const ProgramCode& code, std::uint64_t address, std::size_t count,
                                        std::uint64_t move);
 
+// The program's own functions: the one that issues the instruction and its caller.
+inline const std::vector<std::string> ProgramFunctions = {"main", "QueryExtendedSignature"};
+
 #endif
