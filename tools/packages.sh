@@ -1,0 +1,44 @@
+# shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
+# Sourced through tools/setup.sh: the Debian packages the release and the tests need, and
+# how what is missing is installed or named.
+
+# install_missing PACKAGE... installs those of Debian's packages named that this machine
+# does not have yet, and nothing else. Only root installs: anyone else is told, in one line,
+# what is missing and the command that installs it, and the caller stops before it builds
+# anything.
+install_missing() {
+    local missing=() package command
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+            missing+=("$package")
+        fi
+    done
+    ((${#missing[@]} > 0)) || return 0
+    if [[ $(id -u) -ne 0 ]]; then
+        command="apt-get install --no-install-recommends ${missing[*]}"
+        if command -v sudo >/dev/null; then
+            command="with: sudo $command"
+        else
+            command="as root with: $command"
+        fi
+        echo "$(basename "$0"): missing packages: ${missing[*]}; install them $command" >&2
+        exit 3
+    fi
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# What building and packaging every target needs. The lists are read by the scripts that
+# source this file, which shellcheck cannot see from here.
+# shellcheck disable=SC2034
+release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils dpkg-dev fakeroot file rpm git jq)
+# What signing a release needs beyond that: rpm's signing tool comes with rpm.
+# shellcheck disable=SC2034
+signing_packages=(gpg gpg-agent)
+# What the test command needs beyond both: the test driver's libraries, the emulators, the
+# static checks, the tools that read packages back, and the makers of the Windows runtime.
+# shellcheck disable=SC2034
+test_packages=(libgtest-dev nlohmann-json3-dev qemu-user qemu-system-x86 clang-tidy cppcheck groff-base lintian rpmlint
+    cpio libimage-exiftool-perl reuse shellcheck ansible-core mmdebstrap uidmap)
