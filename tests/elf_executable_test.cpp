@@ -17,6 +17,7 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "elf_headers.h"
+#include "objdump_disassembly.h"
 #include "targets.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "elf_headers.h"
+#include "objdump_disassembly.h"
 #include "embedded.h"
 #include "lintian_output.h"
 #include "man_page.h"
