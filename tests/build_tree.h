@@ -109,9 +109,10 @@ inline std::string ReleaseProblem(const std::string& file)
     return InputProblem(Released(file), ReleaseSources, "run tools/release.sh", IsDeveloperPage);
 }
 
-// The sources of the program and of its test double, as their build targets list them.
+// The sources of the program and of its test doubles, as their build targets list them.
 constexpr const char* ProgramSources = SIGPROBE_PROGRAM_SOURCES;
 constexpr const char* FakeProgramSources = SIGPROBE_FAKE_PROGRAM_SOURCES;
+constexpr const char* ByProcessorProgramSources = SIGPROBE_BY_PROCESSOR_PROGRAM_SOURCES;
 
 inline std::string BuildProblem(const std::string& path, const char* sources)
 {

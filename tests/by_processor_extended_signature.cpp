@@ -1,0 +1,65 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+// Test double: answers for the processor that executes the call, as CPUID does, with the
+// reading listed for it in SIGPROBE_PROCESSOR_READINGS (hexadecimal, comma separated, the
+// first for processor 0). "abort" there ends the process as a crash would, before anything is
+// written. A run pinned to one processor reads one answer twice; one that the system moves
+// between processors may read two.
+#include <sched.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "extended_signature.h"
+
+namespace {
+
+// Stands apart from the program's own statuses (0 and 1) so a broken fixture cannot pass.
+constexpr int FixtureErrorStatus = 97;
+
+[[noreturn]] void FailFixture(const std::string& why)
+{
+    std::fprintf(stderr, "by-processor QueryExtendedSignature: %s\n", why.c_str());
+    std::exit(FixtureErrorStatus);
+}
+
+} // namespace
+
+std::uint32_t QueryExtendedSignature()
+{
+    const char* listed = std::getenv("SIGPROBE_PROCESSOR_READINGS");
+    if (listed == nullptr) {
+        FailFixture("SIGPROBE_PROCESSOR_READINGS is not set");
+    }
+    const int processor = sched_getcpu();
+    if (processor < 0) {
+        FailFixture("sched_getcpu failed");
+    }
+    const std::string readings = listed;
+    std::size_t begin = 0;
+    for (int skipped = 0; skipped < processor; ++skipped) {
+        const std::size_t comma = readings.find(',', begin);
+        if (comma == std::string::npos) {
+            FailFixture("SIGPROBE_PROCESSOR_READINGS has no reading for processor " + std::to_string(processor));
+        }
+        begin = comma + 1;
+    }
+    const std::string item = readings.substr(begin, readings.find(',', begin) - begin);
+    if (item == "abort") {
+        std::abort();
+    }
+    std::size_t parsed = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(item, &parsed, 16);
+    } catch (const std::exception&) {
+        FailFixture("a reading is not hexadecimal");
+    }
+    if (parsed != item.size() || value > 0xFFFFFFFFUL) {
+        FailFixture("a reading is not a 32-bit hexadecimal value");
+    }
+    return static_cast<std::uint32_t>(value);
+}
