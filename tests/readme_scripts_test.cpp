@@ -25,6 +25,7 @@
 #include "child_process.h"
 #include "commands.h"
 #include "expected_report.h"
+#include "host_processor.h"
 #include "launcher.h"
 #include "qemu_cpu.h"
 #include "readme_blocks.h"
@@ -220,6 +221,191 @@ TEST_P(ReadmeValueOneLiner, PrintsTheValue)
 INSTANTIATE_TEST_SUITE_P(Processors, ReadmeValueOneLiner,
                          testing::Values(ValueCase{"expected_processor", ExpectedProcessor, "60F81\n"},
                                          ValueCase{"model_105", Neighbour, "60F91\n"}),
+                         CaseNames());
+
+// ---------------------------------------------------------------------------------------
+// The every-processor scripts: one run pinned to each processor the caller may use, against
+// the real program and against a test double that answers by the processor it runs on.
+
+const std::string EveryProcessorHeading = "On a machine with several processors";
+
+// Who answers as sigprobe on the script's PATH.
+enum class Answerer {
+    RealProgram, // on the row's emulated processor, or on this machine's own where it names none
+    ByProcessor, // the test double, with the row's readings by processor
+    Nobody,
+};
+
+// What the script finds as taskset.
+enum class Pinner {
+    Taskset,
+    Missing,
+    Processor1Offline, // tests/offline_processor_taskset.sh
+};
+
+struct EveryProcessorCase : NamedCase<EveryProcessorCase> {
+    Answerer answerer;
+    std::optional<Processor> emulated;
+    std::string readings;
+    // The processors the script may use (taskset -c); "" for this test's own.
+    std::string allowed;
+    Pinner pinner;
+    // Where the script goes on, its last line shows the processors it may use then, as the
+    // kernel lists them: the script never changes its caller's affinity.
+    std::string stdoutBytes;
+    std::string lastErrorLine;
+    std::string ending;
+};
+
+const std::string AllExpected = "expected processor on every processor\n";
+
+const std::vector<EveryProcessorCase> EveryProcessorCases = {
+    {"expected_processor", Answerer::RealProgram, ExpectedProcessor, "", "0,1", Pinner::Taskset,
+     AllExpected + "the script went on, on processors 0-1\n", "", "exit 0"},
+    {"model_105", Answerer::RealProgram, Neighbour, "", "0,1", Pinner::Taskset,
+     "processor 0: some other processor, 60F91\nprocessor 1: some other processor, 60F91\n"
+     "the script went on, on processors 0-1\n",
+     "", "exit 0"},
+    // The expected bytes are made from this machine's processors, each read apart.
+    {"this_machine", Answerer::RealProgram, std::nullopt, "", "", Pinner::Taskset, "", "", "exit 0"},
+    {"all_expected", Answerer::ByProcessor, std::nullopt, "60F81,60F81", "0,1", Pinner::Taskset,
+     AllExpected + "the script went on, on processors 0-1\n", "", "exit 0"},
+    {"one_other", Answerer::ByProcessor, std::nullopt, "60F81,60F91", "0,1", Pinner::Taskset,
+     "processor 1: some other processor, 60F91\nthe script went on, on processors 0-1\n", "", "exit 0"},
+    {"one_did_not_run", Answerer::ByProcessor, std::nullopt, "60F81,abort", "0,1", Pinner::Taskset, "",
+     "processor 1: sigprobe did not run (status 134)", "exit 2"},
+    // Every processor is asked before the script stops.
+    {"other_and_did_not_run", Answerer::ByProcessor, std::nullopt, "60F91,abort", "0,1", Pinner::Taskset,
+     "processor 0: some other processor, 60F91\n", "processor 1: sigprobe did not run (status 134)", "exit 2"},
+    // An affinity mask of one processor: the other is never asked.
+    {"allowed_1_only", Answerer::ByProcessor, std::nullopt, "60F81,60F91", "1", Pinner::Taskset,
+     "processor 1: some other processor, 60F91\nthe script went on, on processors 1\n", "", "exit 0"},
+    {"allowed_0_only", Answerer::ByProcessor, std::nullopt, "60F81,60F91", "0", Pinner::Taskset,
+     AllExpected + "the script went on, on processors 0\n", "", "exit 0"},
+    // taskset's own failure ends with sigprobe's status for the expected processor.
+    {"processor_1_offline", Answerer::ByProcessor, std::nullopt, "60F81,60F81", "0,1", Pinner::Processor1Offline, "",
+     "processor 1: sigprobe did not run (status 1)", "exit 2"},
+    {"missing", Answerer::Nobody, std::nullopt, "", "0,1", Pinner::Taskset, "",
+     "processor 1: sigprobe did not run (status 127)", "exit 2"},
+    {"without_taskset", Answerer::ByProcessor, std::nullopt, "60F81,60F81", "0,1", Pinner::Missing, "",
+     "taskset is missing: install util-linux", "exit 2"},
+};
+
+// A folder of links to every program on this PATH but one, first found first.
+std::string PathWithout(const std::string& folder, const std::string& path, const std::string& left)
+{
+    std::filesystem::create_directories(folder);
+    for (const std::string& searched : Split(path, ':')) {
+        std::error_code unreadable;
+        for (const auto& entry : std::filesystem::directory_iterator(searched.empty() ? "." : searched, unreadable)) {
+            const std::string name = entry.path().filename();
+            const std::string link = folder + "/" + name;
+            std::error_code notAFile;
+            if (name != left && !std::filesystem::exists(link) && entry.is_regular_file(notAFile)
+                && access(entry.path().c_str(), X_OK) == 0) {
+                std::filesystem::create_symlink(entry.path(), link);
+            }
+        }
+    }
+    return folder;
+}
+
+// The kernel's list of the processors this process may use, as /proc/PID/status shows it.
+std::string AllowedProcessorsList()
+{
+    std::smatch listed;
+    const std::string status = FileText("/proc/self/status");
+    if (!std::regex_search(status, listed, std::regex("\nCpus_allowed_list:\t([0-9,-]+)\n"))) {
+        throw std::runtime_error("no Cpus_allowed_list in /proc/self/status: " + status);
+    }
+    return listed[1].str();
+}
+
+// What the sh script says on this machine's own processors, each read here apart.
+std::string ThisMachinesVerdict()
+{
+    std::string verdict;
+    for (const int processor : AllowedProcessors()) {
+        const std::uint32_t signature = HostExtendedSignatureOn(processor);
+        if (ExpectedEnding(signature) != "exit 1") {
+            verdict += "processor " + std::to_string(processor) + ": some other processor, " + UpperHex(signature) + "\n";
+        }
+    }
+    return (verdict.empty() ? AllExpected : verdict) + "the script went on, on processors " + AllowedProcessorsList() + "\n";
+}
+
+// bin/ for the script's PATH: sigprobe as the row says, and taskset where it stands in.
+std::string EveryProcessorBin(const std::string& folder, const Target& host, const EveryProcessorCase& row)
+{
+    const std::string bin = ProgramFolder(folder, host, row.answerer == Answerer::RealProgram ? row.emulated : std::nullopt);
+    if (row.answerer == Answerer::RealProgram && !row.emulated) {
+        std::filesystem::create_symlink(Program(host), bin + "/sigprobe");
+    } else if (row.answerer == Answerer::ByProcessor) {
+        std::filesystem::create_symlink(Built(host.preset, "tests/sigprobe_by_processor"), bin + "/sigprobe");
+    }
+    if (row.pinner == Pinner::Processor1Offline) {
+        const char* inherited = std::getenv("PATH");
+        const std::string taskset = FoundOnPath(inherited != nullptr ? inherited : "", "taskset");
+        if (taskset.empty()) {
+            throw std::runtime_error("taskset is not installed (Debian's package util-linux)");
+        }
+        std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/offline_processor_taskset.sh", bin + "/taskset");
+        std::filesystem::permissions(bin + "/taskset", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        std::filesystem::create_symlink(taskset, bin + "/taskset.real");
+    }
+    return bin;
+}
+
+// The row's script run: pinned as a whole to the row's processors, the double's readings in
+// its environment, and PATH as the row says.
+std::vector<std::string> EveryProcessorCommand(const std::string& folder, const std::string& bin,
+                                               const EveryProcessorCase& row, const std::vector<std::string>& shell,
+                                               const std::string& script)
+{
+    std::string path = PathWith(bin);
+    if (row.pinner == Pinner::Missing) {
+        path = bin + ":" + PathWithout(folder + "/without-taskset", path, "taskset");
+    }
+    std::vector<std::string> command = {"env", "PATH=" + path};
+    if (row.answerer == Answerer::ByProcessor) {
+        command.push_back("SIGPROBE_PROCESSOR_READINGS=" + row.readings);
+    }
+    command = Concat(Concat(command, shell), {script});
+    return row.allowed.empty() ? command : Concat({"taskset", "-c", row.allowed}, command);
+}
+
+class ReadmeEveryProcessorShScript : public testing::TestWithParam<std::tuple<ShellCase, EveryProcessorCase>> {};
+
+TEST_P(ReadmeEveryProcessorShScript, PinsOneRunToEachProcessorAndSaysWhichDiffered)
+{
+    const auto& [shell, row] = GetParam();
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(ProgramProblem(*host), "");
+    ASSERT_EQ(BuildProblem(Built(host->preset, "tests/sigprobe_by_processor"), ByProcessorProgramSources), "");
+    const std::vector<int> allowed = AllowedProcessors();
+    if (!row.allowed.empty() && (std::count(allowed.begin(), allowed.end(), 0) == 0 || std::count(allowed.begin(), allowed.end(), 1) == 0)) {
+        GTEST_SKIP() << "the rows name processors 0 and 1, which this test may not use both";
+    }
+    const std::string script = ReadmeBlock(EveryProcessorHeading, "sh");
+    ASSERT_NE(script, "") << "README.md has no sh block under \"## " << EveryProcessorHeading << "\"";
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/every-processor.sh")
+        << script << "echo \"the script went on, on processors $(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)\"\n";
+    const std::string bin = EveryProcessorBin(folder.path(), *host, row);
+
+    const ScriptRun run
+        = RunInFolder(folder.path(), EveryProcessorCommand(folder.path(), bin, row, shell.shell, "every-processor.sh"));
+    const bool onThisMachine = row.answerer == Answerer::RealProgram && !row.emulated;
+    EXPECT_EQ(run.result.stdoutBytes, onThisMachine ? ThisMachinesVerdict() : row.stdoutBytes);
+    EXPECT_EQ(LastLine(run.stderrBytes), row.lastErrorLine) << run.stderrBytes;
+    EXPECT_EQ(run.result.ending, row.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ReadmeEveryProcessorShScript,
+                         testing::Combine(testing::ValuesIn(Shells), testing::ValuesIn(EveryProcessorCases)),
                          CaseNames());
 
 // ---------------------------------------------------------------------------------------

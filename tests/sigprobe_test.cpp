@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 // Runs the built programs as child processes and holds them to their exact output bytes
 // and exit status, on every target this build was told about.
-#include <cpuid.h>
-
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -17,6 +15,7 @@
 #include "child_process.h"
 #include "commands.h"
 #include "expected_report.h"
+#include "host_processor.h"
 #include "launcher.h"
 #include "processors.h"
 #include "qemu_cpu.h"
@@ -199,16 +198,6 @@ INSTANTIATE_TEST_SUITE_P(AllTargets, IgnoredArguments,
 
 // ---------------------------------------------------------------------------------------
 // On this machine's own processor, read here independently of the program.
-
-std::uint32_t HostExtendedSignature()
-{
-    unsigned int eax = 0;
-    unsigned int ebx = 0;
-    unsigned int ecx = 0;
-    unsigned int edx = 0;
-    __cpuid(0x80000001U, eax, ebx, ecx, edx);
-    return eax;
-}
 
 // The builds this machine runs as they are: Linux x86-64 ones, whose processor is this one.
 std::vector<Target> NativeTargets()
