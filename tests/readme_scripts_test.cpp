@@ -291,6 +291,15 @@ const std::vector<EveryProcessorCase> EveryProcessorCases = {
      "taskset is missing: install util-linux", "exit 2"},
 };
 
+// The rows name processors 0 and 1, so that every machine with two gives the same bytes.
+bool MayUseProcessors0And1()
+{
+    const std::vector<int> allowed = AllowedProcessors();
+    return std::count(allowed.begin(), allowed.end(), 0) == 1 && std::count(allowed.begin(), allowed.end(), 1) == 1;
+}
+
+constexpr const char* NotProcessors0And1 = "this test may not use both processor 0 and processor 1, which the rows name";
+
 // A folder of links to every program on this PATH but one, first found first.
 std::string PathWithout(const std::string& folder, const std::string& path, const std::string& left)
 {
@@ -385,9 +394,8 @@ TEST_P(ReadmeEveryProcessorShScript, PinsOneRunToEachProcessorAndSaysWhichDiffer
     }
     ASSERT_EQ(ProgramProblem(*host), "");
     ASSERT_EQ(BuildProblem(Built(host->preset, "tests/sigprobe_by_processor"), ByProcessorProgramSources), "");
-    const std::vector<int> allowed = AllowedProcessors();
-    if (!row.allowed.empty() && (std::count(allowed.begin(), allowed.end(), 0) == 0 || std::count(allowed.begin(), allowed.end(), 1) == 0)) {
-        GTEST_SKIP() << "the rows name processors 0 and 1, which this test may not use both";
+    if (!row.allowed.empty() && !MayUseProcessors0And1()) {
+        GTEST_SKIP() << NotProcessors0And1;
     }
     const std::string script = ReadmeBlock(EveryProcessorHeading, "sh");
     ASSERT_NE(script, "") << "README.md has no sh block under \"## " << EveryProcessorHeading << "\"";
@@ -433,6 +441,41 @@ TEST(AnsibleRecapReader, ReadsTheCountsOrSaysWhatItFound)
     EXPECT_EQ(PlayRecap("PLAY RECAP\nlocalhost: 3 ok\n"), "no play recap for localhost in: PLAY RECAP\nlocalhost: 3 ok\n");
 }
 
+// A play against this machine that runs the README's tasks and then writes the report, a
+// Jinja template over what they registered and set, to the file "report" beside it.
+void WritePlay(const std::string& folder, const std::string& tasks, const std::string& report)
+{
+    std::ofstream(folder + "/readme-tasks.yml") << tasks;
+    std::ofstream(folder + "/play.yml") << "- hosts: localhost\n"
+                                           "  gather_facts: false\n"
+                                           "  tasks:\n"
+                                           "    - ansible.builtin.import_tasks: readme-tasks.yml\n"
+                                           "    - ansible.builtin.copy:\n"
+                                           "        dest: \"{{ playbook_dir }}/report\"\n"
+                                           "        content: \""
+                                        << report << "\\n\"\n"
+                                                     "      changed_when: false\n";
+    std::ofstream(folder + "/ansible.cfg") << "";
+}
+
+// ansible-playbook running that play with these variables set. Ansible's own files stay in
+// the folder, and its settings are its defaults.
+std::vector<std::string> PlayCommand(const std::string& folder, const std::vector<std::string>& environment)
+{
+    return Concat(Concat({"env", "HOME=" + folder, "ANSIBLE_CONFIG=" + folder + "/ansible.cfg", "ANSIBLE_NOCOLOR=1"},
+                         environment),
+                  {"ansible-playbook", "-c", "local", "-i", "localhost,", "play.yml"});
+}
+
+// Without it every case would fail on its output, far from the cause.
+std::string AnsibleProblem()
+{
+    const char* inherited = std::getenv("PATH");
+    return FoundOnPath(inherited != nullptr ? inherited : "", "ansible-playbook").empty()
+               ? "ansible-playbook is not installed (Debian's package ansible-core; the test command installs it)"
+               : "";
+}
+
 struct AnsibleCase : NamedCase<AnsibleCase> {
     ProgramCase program;
     // What the play's last task writes from the registered result and the facts set.
@@ -455,10 +498,7 @@ class ReadmeAnsibleTasks : public testing::TestWithParam<AnsibleCase> {};
 TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
 {
     const AnsibleCase& ansibleCase = GetParam();
-    // Without it every case would fail on its output, far from the cause.
-    const char* inherited = std::getenv("PATH");
-    ASSERT_NE(FoundOnPath(inherited != nullptr ? inherited : "", "ansible-playbook"), "")
-        << "ansible-playbook is not installed (Debian's package ansible-core; the test command installs it)";
+    ASSERT_EQ(AnsibleProblem(), "");
     const std::optional<Target> host = HostBuild();
     if (!host) {
         GTEST_SKIP() << NoHostBuild;
@@ -467,30 +507,71 @@ TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
     const std::string tasks = ReadmeBlock("Use in scripts", "yaml");
     ASSERT_NE(tasks, "") << "README.md has no yaml block under \"## Use in scripts\"";
     const ScratchFolder folder;
-    std::ofstream(folder.path() + "/readme-tasks.yml") << tasks;
-    std::ofstream(folder.path() + "/play.yml")
-        << "- hosts: localhost\n"
-           "  gather_facts: false\n"
-           "  tasks:\n"
-           "    - ansible.builtin.import_tasks: readme-tasks.yml\n"
-           "    - ansible.builtin.copy:\n"
-           "        dest: \"{{ playbook_dir }}/report\"\n"
-           "        content: \"rc={{ probe.rc }} failed={{ probe.failed }} changed={{ probe.changed }}"
-           " expected={{ expected_processor }} value={{ extended_signature }}\\n\"\n"
-           "      changed_when: false\n";
-    std::ofstream(folder.path() + "/ansible.cfg") << "";
+    WritePlay(folder.path(), tasks,
+              "rc={{ probe.rc }} failed={{ probe.failed }} changed={{ probe.changed }}"
+              " expected={{ expected_processor }} value={{ extended_signature }}");
     const std::string path = PathWith(ProgramFolder(folder.path(), *host, ansibleCase.program));
 
-    // Ansible's own files stay in the scratch folder, and its settings are its defaults.
-    const ScriptRun run = RunInFolder(
-        folder.path(), {"env", "PATH=" + path, "HOME=" + folder.path(), "ANSIBLE_CONFIG=" + folder.path() + "/ansible.cfg",
-                        "ANSIBLE_NOCOLOR=1", "ansible-playbook", "-c", "local", "-i", "localhost,", "play.yml"});
+    const ScriptRun run = RunInFolder(folder.path(), PlayCommand(folder.path(), {"PATH=" + path}));
     EXPECT_EQ(FileText(folder.path() + "/report"), ansibleCase.report);
     EXPECT_EQ(PlayRecap(run.result.stdoutBytes), ansibleCase.recap);
     EXPECT_EQ(run.result.ending, ansibleCase.ending) << run.result.stdoutBytes << run.stderrBytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(AnsibleCases), CaseNames());
+
+// The Ansible tasks that run the every-processor sh script, saved as the README says, on the
+// double that answers by processor.
+struct AnsibleEveryProcessorCase : NamedCase<AnsibleEveryProcessorCase> {
+    std::string readings;
+    std::string report;
+    std::string recap;
+    std::string ending;
+};
+
+const std::vector<AnsibleEveryProcessorCase> AnsibleEveryProcessorCases = {
+    {"all_expected", "60F81,60F81", "rc=0 failed=False expected=True\n", "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
+    {"one_other", "60F81,60F91", "rc=0 failed=False expected=False\n", "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
+    {"one_did_not_run", "60F81,abort", "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
+};
+
+class ReadmeAnsibleEveryProcessor : public testing::TestWithParam<AnsibleEveryProcessorCase> {};
+
+TEST_P(ReadmeAnsibleEveryProcessor, RunsTheShScriptAndKeepsTheVerdict)
+{
+    const AnsibleEveryProcessorCase& row = GetParam();
+    ASSERT_EQ(AnsibleProblem(), "");
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(BuildProblem(Built(host->preset, "tests/sigprobe_by_processor"), ByProcessorProgramSources), "");
+    if (!MayUseProcessors0And1()) {
+        GTEST_SKIP() << NotProcessors0And1;
+    }
+    const std::string script = ReadmeBlock(EveryProcessorHeading, "sh");
+    const std::string tasks = ReadmeBlock(EveryProcessorHeading, "yaml");
+    ASSERT_NE(tasks, "") << "README.md has no yaml block under \"## " << EveryProcessorHeading << "\"";
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/every-processor.sh") << script;
+    WritePlay(folder.path(), tasks,
+              "rc={{ processors.rc }} failed={{ processors.failed }} expected={{ every_processor_expected }}");
+    const std::string bin = folder.path() + "/bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(Built(host->preset, "tests/sigprobe_by_processor"), bin + "/sigprobe");
+
+    // Both processors, whatever else this machine has.
+    const ScriptRun run = RunInFolder(
+        folder.path(),
+        Concat({"taskset", "-c", "0,1"},
+               PlayCommand(folder.path(), {"PATH=" + PathWith(bin), "SIGPROBE_PROCESSOR_READINGS=" + row.readings})));
+    EXPECT_EQ(FileText(folder.path() + "/report"), row.report);
+    EXPECT_EQ(PlayRecap(run.result.stdoutBytes), row.recap);
+    EXPECT_EQ(run.result.ending, row.ending) << run.result.stdoutBytes << run.stderrBytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleEveryProcessor, testing::ValuesIn(AnsibleEveryProcessorCases),
+                         CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The cmd.exe script under Wine's cmd, in a batch file beside sigprobe.exe.
