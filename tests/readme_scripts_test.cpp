@@ -639,6 +639,81 @@ INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeCmdScript,
                          testing::Combine(testing::ValuesIn(WindowsRuns()), testing::ValuesIn(CmdScriptCases)),
                          CaseNames());
 
+// The every-processor cmd.exe script under Wine's cmd, as every-processor.cmd beside
+// sigprobe.exe. Wine's start takes /affinity and ignores it, so every run here lands where
+// Wine puts it: the rows hold the verdicts, the report read from the file, the statuses and
+// start's own failure, on each processor that Wine counts.
+struct CmdEveryProcessorCase : NamedCase<CmdEveryProcessorCase> {
+    // The real exe on this processor, or no exe at all.
+    std::optional<Processor> onProcessor;
+    // What the script writes for each processor, "@" standing for the processor's number,
+    // and once at the end.
+    std::string eachStdout;
+    std::string eachStderr;
+    std::string endStdout;
+    std::string ending;
+};
+
+const std::vector<CmdEveryProcessorCase> CmdEveryProcessorCases = {
+    {"expected_processor", ExpectedProcessor, "", "", "expected processor on every processor\r\n", "exit 0"},
+    {"model_105", Neighbour, "processor @: some other processor, 60F91\r\n", "", "", "exit 0"},
+    // Wine's start ends with status 1 where it cannot start the program, and writes why to
+    // the report's file: that is no report.
+    {"missing", std::nullopt, "", "processor @: sigprobe did not run: status 1 and no report\r\n", "", "exit 2"},
+};
+
+// Wine's count of processors, as the line put before the script shows it; the rest of the
+// output after it.
+std::pair<int, std::string> WineProcessorCount(const std::string& output)
+{
+    std::smatch counted;
+    if (!std::regex_search(output, counted, std::regex("^Wine counts ([0-9]+) processors\r\n"))) {
+        throw std::runtime_error("no count of processors before the script's output: " + output);
+    }
+    return {std::stoi(counted[1].str()), counted.suffix().str()};
+}
+
+// The text for each processor of the count, with its number for "@".
+std::string ForEachProcessor(const std::string& text, int count)
+{
+    std::string all;
+    for (int processor = 0; processor < count; ++processor) {
+        all += std::regex_replace(text, std::regex("@"), std::to_string(processor));
+    }
+    return all;
+}
+
+class ReadmeEveryProcessorCmdScript : public testing::TestWithParam<std::tuple<Run, CmdEveryProcessorCase>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeEveryProcessorCmdScript);
+
+TEST_P(ReadmeEveryProcessorCmdScript, AsksEachProcessorWindowsCounts)
+{
+    const auto& [plainRun, row] = GetParam();
+    const Target& target = plainRun.target;
+    ASSERT_EQ(RuntimeProblem(plainRun), "");
+    const std::string script = ReadmeBlock(EveryProcessorHeading, "bat");
+    ASSERT_NE(script, "") << "README.md has no bat block under \"## " << EveryProcessorHeading << "\"";
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/every-processor.cmd", std::ios::binary)
+        << WithLineEnd("@echo Wine counts %NUMBER_OF_PROCESSORS% processors\n" + script, "\r\n");
+    std::vector<std::string> launcher = Launcher(plainRun);
+    if (row.onProcessor) {
+        launcher = Launcher(OnProcessor(plainRun, ProcessorProperties(*row.onProcessor)));
+        ASSERT_EQ(ProgramProblem(target), "");
+        std::filesystem::copy_file(Program(target), folder.path() + "/sigprobe.exe");
+    }
+    const ScriptRun run = RunInFolder(folder.path(), Concat(launcher, {"cmd", "/q", "/c", "every-processor.cmd"}));
+    const auto [count, output] = WineProcessorCount(run.result.stdoutBytes);
+    EXPECT_GE(count, 1);
+    EXPECT_EQ(output, ForEachProcessor(row.eachStdout, count) + row.endStdout);
+    EXPECT_EQ(run.stderrBytes, ForEachProcessor(row.eachStderr, count));
+    EXPECT_EQ(run.result.ending, row.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeEveryProcessorCmdScript,
+                         testing::Combine(testing::ValuesIn(WindowsRuns()), testing::ValuesIn(CmdEveryProcessorCases)),
+                         CaseNames());
+
 // ---------------------------------------------------------------------------------------
 // sigprobe-pause.cmd, double-clicked: the report, what the status means, and a wait for a key.
 // Explorer starts it with another working folder than its own, as here.
