@@ -68,6 +68,7 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
     for (const auto& [section, language] : std::vector<std::pair<std::string, std::string>>{
              {"Use in scripts", "bat"},
              {"Use in scripts", "powershell"},
+             {"On a machine with several processors", "bat"},
              {"Install, remove and verify", "bat"},
              {"Install, remove and verify", "powershell"},
              {"Check who made it", "sh"}}) {
@@ -132,6 +133,8 @@ TEST(ManPage, SaysWhatTheReadmeSays)
     EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")),
               (std::vector<std::string>{ReadmeBlock("Use in scripts", "sh"), ReadmeBlock("Use in scripts", "yaml"),
                                         ReadmeBlock("What it prints", "sh")}));
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "NOTES")),
+              std::vector<std::string>{ReadmeBlock("On a machine with several processors", "sh")});
 
     // The statuses: the README's table rows, the page's tagged paragraphs.
     std::vector<std::string> readmeStatuses;
