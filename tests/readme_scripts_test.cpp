@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // The README's scripts, taken from it as people copy them, run against the real program on
 // the expected processor, on a neighbour, and with the program missing: each case takes its
-// own branch, and an error is never taken for a verdict. Also the Windows double-click script.
+// own branch, and an error is never taken for a verdict. The scripts that ask every processor
+// also meet a test double that answers by the processor it runs on. Also the Windows
+// double-click script.
 #include <unistd.h>
 
 #include <algorithm>
