@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <optional>
 #include <string>
 
 #include "extended_signature.h"
+#include "listed_reading.h"
 
 namespace {
 
@@ -51,15 +52,9 @@ std::uint32_t QueryExtendedSignature()
     if (item == "abort") {
         std::abort();
     }
-    std::size_t parsed = 0;
-    unsigned long value = 0;
-    try {
-        value = std::stoul(item, &parsed, 16);
-    } catch (const std::exception&) {
-        FailFixture("a reading is not hexadecimal");
-    }
-    if (parsed != item.size() || value > 0xFFFFFFFFUL) {
+    const std::optional<std::uint32_t> reading = ListedReading(item);
+    if (!reading) {
         FailFixture("a reading is not a 32-bit hexadecimal value");
     }
-    return static_cast<std::uint32_t>(value);
+    return *reading;
 }
