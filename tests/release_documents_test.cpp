@@ -85,7 +85,8 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
     // How to see the status that the program answers with.
     EXPECT_NE(readme.find("\r\n\r\n    echo %ERRORLEVEL%\r\n\r\n"), std::string::npos) << readme;
     EXPECT_NE(readme.find("This is version " SIGPROBE_VERSION ":"), std::string::npos);
-    EXPECT_EQ(readme.find('@'), std::string::npos) << "a placeholder is left";
+    // A batch file's "@echo off" is no placeholder; configure_file's @NAME@ is.
+    EXPECT_FALSE(std::regex_search(readme, std::regex("@[A-Za-z_]+@"))) << "a placeholder is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(IsWindows)),
