@@ -42,12 +42,35 @@ fetch() {
     local image
     image=$("${cache[@]}" depends "$meta" | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*\)$/\1/p' | head -n 1)
     [[ -n $image ]] || { echo "boot_kernels: $meta names no image package in Debian $release" >&2; exit 1; }
-    (cd "$folder/$name.part" && "${apt[@]}" download "$image:$arch" >"$apt_dir/download.log" 2>&1) \
-        || { cat "$apt_dir/download.log" >&2; exit 1; }
-    dpkg-deb --fsys-tarfile "$folder/$name.part"/*.deb | tar -x -C "$folder/$name.part" --wildcards './boot/vmlinuz-*'
-    mv "$folder/$name.part"/boot/vmlinuz-* "$folder/$name.part/vmlinuz"
-    echo "$image" >"$folder/$name.part/package"
-    rm -rf "$folder/$name.part"/*.deb "$folder/$name.part/boot"
+    # Where the image sits depends on the release: in the image package itself, or in a
+    # package of the same kernel release that it depends on (linux-binary-RELEASE in testing).
+    local kernel_release=${image#linux-image-} packages=("$image") dependency
+    while read -r dependency; do
+        if [[ $dependency == linux-*-"$kernel_release" ]]; then
+            packages+=("$dependency")
+        fi
+    done < <("${cache[@]}" depends "$image" | sed -n 's/^ *Depends: \([^ <>]*\)$/\1/p')
+    local package deb path
+    for package in "${packages[@]}"; do
+        (cd "$folder/$name.part" && "${apt[@]}" download "$package:$arch" >"$apt_dir/download.log" 2>&1) \
+            || { cat "$apt_dir/download.log" >&2; exit 1; }
+        deb=$(find "$folder/$name.part" -maxdepth 1 -name "${package}_*.deb")
+        dpkg-deb --fsys-tarfile "$deb" | tar -t >"$folder/$name.part/listing" \
+            || { echo "boot_kernels: cannot read $package of Debian $release ($arch)" >&2; exit 1; }
+        if path=$(bash "$(dirname "$0")/kernel_image_path.sh" "$folder/$name.part/listing" "$kernel_release" 2>"$apt_dir/path.log"); then
+            dpkg-deb --fsys-tarfile "$deb" | tar -x -O "$path" >"$folder/$name.part/vmlinuz" \
+                || { echo "boot_kernels: cannot read $path of $package, Debian $release ($arch)" >&2; exit 1; }
+            echo "$package" >"$folder/$name.part/package"
+            break
+        fi
+        echo "$package: $(cat "$apt_dir/path.log")" >>"$folder/$name.part/tried"
+    done
+    if [[ ! -s $folder/$name.part/vmlinuz ]]; then
+        echo "boot_kernels: no kernel image for $meta of Debian $release ($arch) in ${packages[*]}:" >&2
+        cat "$folder/$name.part/tried" >&2
+        exit 1
+    fi
+    rm -f "$folder/$name.part"/*.deb "$folder/$name.part/listing" "$folder/$name.part/tried"
     mv "$folder/$name.part" "$folder/$name"
 }
 

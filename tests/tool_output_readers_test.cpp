@@ -388,4 +388,63 @@ TEST(SourceArchiveReader, ReadsTarListingsAndFailsOnOthers)
     EXPECT_LT(Split("a/x", '/'), Split("a-b", '/'));
 }
 
+struct KernelPackageCase : NamedCase<KernelPackageCase> {
+    std::string kernelRelease;
+    std::string listing;
+    std::string image;
+};
+
+// tar -t of each release's package that holds the kernel image, cut down.
+const std::vector<KernelPackageCase> KernelPackageFixtures = {
+    {"debian12_linux_image", "6.1.0-41-amd64",
+     "./\n./boot/\n./boot/System.map-6.1.0-41-amd64\n./boot/config-6.1.0-41-amd64\n./boot/vmlinuz-6.1.0-41-amd64\n"
+     "./lib/modules/6.1.0-41-amd64/\n",
+     "./boot/vmlinuz-6.1.0-41-amd64"},
+    {"debian13_linux_image", "6.12.117+deb13-amd64",
+     "./\n./boot/\n./boot/System.map-6.12.117+deb13-amd64\n./boot/vmlinuz-6.12.117+deb13-amd64\n"
+     "./usr/lib/modules/6.12.117+deb13-amd64/\n",
+     "./boot/vmlinuz-6.12.117+deb13-amd64"},
+    {"testing_linux_binary", "7.2.12+deb14-amd64",
+     "./\n./usr/\n./usr/lib/\n./usr/lib/modules/\n./usr/lib/modules/7.2.12+deb14-amd64/\n"
+     "./usr/lib/modules/7.2.12+deb14-amd64/System.map\n./usr/lib/modules/7.2.12+deb14-amd64/vmlinuz\n",
+     "./usr/lib/modules/7.2.12+deb14-amd64/vmlinuz"},
+};
+
+class KernelPackageLayout : public testing::TestWithParam<KernelPackageCase> {};
+
+TEST_P(KernelPackageLayout, FindsTheImage)
+{
+    ScratchFolder folder;
+    std::ofstream(folder.path() + "/listing") << GetParam().listing;
+    const ChildResult found = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/kernel_image_path.sh",
+                                        folder.path() + "/listing", GetParam().kernelRelease});
+    EXPECT_EQ(found.ending, "exit 0");
+    EXPECT_EQ(found.stdoutBytes, GetParam().image + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianReleases, KernelPackageLayout, testing::ValuesIn(KernelPackageFixtures), CaseNames());
+
+TEST(KernelPackageLayout, FailsNamingThePathsItLookedFor)
+{
+    // Testing's linux-image package, which holds no image, an image of another kernel release,
+    // and one image in each place.
+    const std::string release = "7.2.12+deb14-amd64";
+    const std::string tried = "no single kernel image: looked for ./boot/vmlinuz-" + release + " ./usr/lib/modules/"
+                              + release + "/vmlinuz, found ";
+    const std::vector<std::pair<std::string, std::string>> listings = {
+        {"./\n./usr/share/doc/linux-image-7.2.12+deb14-amd64\n", tried + "0\n"},
+        {"./\n./boot/vmlinuz-7.2.11+deb14-amd64\n./vmlinuz\n", tried + "0\n"},
+        {"./boot/vmlinuz-7.2.12+deb14-amd64\n./usr/lib/modules/7.2.12+deb14-amd64/vmlinuz\n", tried + "2\n"},
+    };
+    for (const auto& [listing, message] : listings) {
+        ScratchFolder folder;
+        std::ofstream(folder.path() + "/listing") << listing;
+        const ChildResult found = RunChild(
+            {"bash", SIGPROBE_SOURCE_DIR "/tests/kernel_image_path.sh", folder.path() + "/listing", release},
+            StdoutSink::Captured, StderrSink::WithStdout);
+        EXPECT_EQ(found.ending, "exit 1") << listing;
+        EXPECT_EQ(found.stdoutBytes, message) << listing;
+    }
+}
+
 } // namespace
