@@ -3,6 +3,7 @@
 // The texts people read: the man page, with the README's words and scripts, and the Windows
 // zip's texts, which open in Notepad.
 #include <cctype>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -125,13 +126,18 @@ TEST(ManPage, SaysWhatTheReadmeSays)
     const std::string page = ManPagePath();
     ASSERT_NE(page, "") << "no Linux build is checked here";
     ASSERT_EQ(BuildProblem(page, ManPageSources), "");
-    // Debian's groff shows \- as the ASCII hyphen-minus that scripts need.
-    const ChildResult groff = RunChild({"groff", "-man", "-Tutf8", "-P-cbou", page});
+    // The page with its blocks marked, as groff renders it: Debian's groff shows \- as the
+    // ASCII hyphen-minus that scripts need.
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/marked.1") << MarkManBlocks(FileText(page));
+    const ChildResult groff = RunChild({"groff", "-man", "-Tutf8", "-P-cbou", folder.path() + "/marked.1"});
     ASSERT_EQ(groff.ending, "exit 0");
     const std::string& rendered = groff.stdoutBytes;
+    const std::vector<std::string> version = Lines(RunChild({"groff", "--version"}).stdoutBytes);
+    ASSERT_FALSE(version.empty()) << "groff --version says nothing";
 
     // The scripts, byte for byte as the README has them.
-    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")),
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES"), version.front()),
               (std::vector<std::string>{ReadmeBlock("Use in scripts", "sh"), ReadmeBlock("Use in scripts", "yaml"),
                                         ReadmeBlock("What it prints", "sh")}));
     EXPECT_EQ(ManBlocks(ManSection(rendered, "NOTES")),

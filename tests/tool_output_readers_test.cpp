@@ -227,13 +227,57 @@ TEST(WindowsTextCheck, FindsLinesThatDoNotFit)
     EXPECT_EQ(LinesNotFitting("abc\r\n", 3), std::vector<std::size_t>{});
 }
 
-TEST(ManPageReaders, FindSectionsAndExamples)
+struct GroffLayoutCase : NamedCase<GroffLayoutCase> {
+    std::string rendered;
+};
+
+// groff -man -Tutf8 -P-cbou of a small page whose blocks MarkManBlocks marked, as each groff of
+// the supported systems prints it: 1.22 indents text by 7 columns and blocks by 14, 1.24 by 5
+// and 12.
+const std::vector<GroffLayoutCase> GroffFixtures = {
+    {"groff_1_22",
+     "T(1)                        General Commands Manual                       T(1)\n\n\n\n"
+     "EXAMPLES\n       Text:\n\n              <<<block\n              x=1\n\n                y\n"
+     "              >>>block\n\n       More:\n\n              <<<block\n              z\n"
+     "              >>>block\n\nNOTES\n       n\n\n\n\n"
+     "                                                                          T(1)\n"},
+    {"groff_1_24",
+     "T(1)                         General Commands Manual                        T(1)\n\n"
+     "EXAMPLES\n     Text:\n\n            <<<block\n            x=1\n\n              y\n"
+     "            >>>block\n\n     More:\n\n            <<<block\n            z\n            >>>block\n\n"
+     "NOTES\n     n\n\n                                                                            T(1)\n"},
+};
+
+class ManPageLayout : public testing::TestWithParam<GroffLayoutCase> {};
+
+TEST_P(ManPageLayout, FindsSectionsAndMarkedBlocks)
 {
-    const std::string rendered = "NAME\n       a\n\nEXAMPLES\n       Text:\n\n              x=1\n\n              y\n\n"
-                                 "       More:\n\n              z\n\nNOTES\n       n\n";
-    EXPECT_EQ(ManSection(rendered, "NAME"), (std::vector<std::string>{"       a", ""}));
-    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES")), (std::vector<std::string>{"x=1\n\ny\n", "z\n"}));
+    const std::string& rendered = GetParam().rendered;
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES"), "GNU groff"), (std::vector<std::string>{"x=1\n\n  y\n", "z\n"}));
     EXPECT_EQ(ManSection(rendered, "SEE ALSO"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(GroffLayouts, ManPageLayout, testing::ValuesIn(GroffFixtures), CaseNames());
+
+TEST(ManPageLayout, MarksEachNoFillBlockOfTheSource)
+{
+    EXPECT_EQ(MarkManBlocks(".SH EXAMPLES\nText:\n.nf\n.RS\n\\&x=1\n.RE\n.fi\n.RS\nindented text\n.RE\n"),
+              ".SH EXAMPLES\nText:\n.nf\n.RS\n\\&<<<block\n\\&x=1\n\\&>>>block\n.RE\n.fi\n.RS\nindented text\n.RE\n");
+}
+
+TEST(ManPageLayout, FailsNamingGroffOnALayoutItCannotRead)
+{
+    const std::string groff = "GNU groff version 9.0";
+    // A line of a block left of the start marker, and a block that never ends.
+    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1", "    y", "       >>>block"}, groff),
+              std::vector<std::string>{"unreadable (GNU groff version 9.0):     y"});
+    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1"}, groff),
+              std::vector<std::string>{"unreadable (GNU groff version 9.0): no end of the block x=1\n"});
+    // An end marker at another indentation than its start, and one with no start.
+    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1", "      >>>block"}, groff),
+              std::vector<std::string>{"unreadable (GNU groff version 9.0):       >>>block"});
+    EXPECT_EQ(ManBlocks({"       >>>block"}, groff),
+              std::vector<std::string>{"unreadable (GNU groff version 9.0):        >>>block"});
 }
 
 TEST(RpmFileListReader, KeepsRegularFilesAndFailsOnOtherLines)
