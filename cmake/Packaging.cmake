@@ -5,6 +5,7 @@
 # licence texts of embedded libraries, which the archives carry and the Debian package
 # leaves to /usr/share/common-licenses.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/LintianOverride.cmake)
 
 # What the program embeds of other people's code, read from its own link (cmake/embedded.sh).
 set(embedded_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
@@ -77,8 +78,11 @@ else()
     install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${SIGPROBE_DOC_DIR})
     if(SIGPROBE_STATIC)
-        install(FILES cmake/sigprobe-static.lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME sigprobe-static)
+        sigprobe_lintian_needs_static_pie_override(needs_override)
+        if(needs_override)
+            install(FILES cmake/sigprobe-static.lintian-overrides
+                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME sigprobe-static)
+        endif()
     endif()
 endif()
 
@@ -160,14 +164,18 @@ if(NOT WIN32)
     # The same commit gives the same rpm: build time and file times from SOURCE_DATE_EPOCH,
     # no build host name, no build-id links beyond the files the .deb holds. No space is set
     # aside for a signature: rpmsign --delsign does not give back space a signature took from
-    # it, and without any it gives back the unsigned package byte for byte.
+    # it, and without any it gives back the unsigned package byte for byte. rpm 6 makes its own
+    # format by default, whose signature rpm 4 does not see: rpm 4.18 checks only its digests.
+    # In rpm's version 4 format every rpm from 4.18 to 6 checks the signature; older rpm
+    # ignores the macro and makes that format anyway.
     set(CPACK_RPM_SPEC_MORE_DEFINE
         "%define packager ${SIGPROBE_CONTACT}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _build_id_links none
-%define __gpg_reserved_space 0")
+%define __gpg_reserved_space 0
+%define _rpmformat 4")
 endif()
 
 # Read by cpack itself: the archives gain the notice and licence texts, the Debian package

@@ -203,7 +203,12 @@ TEST_P(DebianPackage, JustifiesEachOverrideInPlainWords)
             comment.clear();
         }
     }
-    EXPECT_EQ(expected.empty(), !target.isStatic) << "only the static build needs an override";
+    // The static build carries one where this system's lintian needs it (cmake/LintianOverride.cmake);
+    // the dynamic build never needs one. Either way every override is used and justified, and
+    // PassesLintian shows that none is missing.
+    if (!target.isStatic) {
+        EXPECT_EQ(expected, (std::vector<std::pair<std::string, std::string>>{}));
+    }
 
     const ChildResult lintian = RunChild({"lintian", "--show-overrides", deb});
     ASSERT_EQ(lintian.ending, "exit 0");
@@ -325,19 +330,31 @@ TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
     EXPECT_EQ(known.ending, "exit 0");
 }
 
-TEST_P(RpmPackage, PassesRpmlintWithoutErrors)
+TEST_P(RpmPackage, PassesRpmlintWithTheSignatureSeen)
 {
     const ReleaseFile file = FileOf(GetParam(), "rpm");
     ASSERT_EQ(ReleaseProblem(file.name), "");
     ASSERT_EQ(SigningProblem(), "");
     const std::string rpm = Released(file.name);
-    // rpmlint checks the signature with rpm's database: one that holds the release key.
+    // rpmlint reads the signature from rpm -Kv, with a database that does not hold the release
+    // key: the one error left names the key that signed the package, which shows rpmlint found
+    // the signature; IsSignedWithTheReleaseKey checks the signature itself. With the key in
+    // the database rpmlint 2.8 cannot tell: it does not know rpm 6's line for a good
+    // signature ("signature, key fingerprint: ...: OK") and reports no-signature.
     const VerifierHome keyring;
-    ASSERT_EQ(RunChild(keyring.WithRpmDatabase({"rpm", "--import", SigningKey()})).ending, "exit 0");
     const ChildResult rpmlint
         = RunChild(keyring.WithRpmDatabase({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm}));
-    EXPECT_EQ(RpmlintErrors(rpmlint.stdoutBytes), "0") << rpmlint.stdoutBytes;
-    EXPECT_EQ(rpmlint.ending, "exit 0") << rpmlint.stdoutBytes;
+    const std::vector<std::string> errors = RpmlintErrors(rpmlint.stdoutBytes);
+    ASSERT_EQ(errors.size(), 1U) << rpmlint.stdoutBytes;
+    // rpm 4.18 names the key by its last 8 hexadecimal digits, rpm 4.20 and 6 by its last 16.
+    std::smatch keyId;
+    ASSERT_TRUE(std::regex_match(errors[0], keyId, std::regex("unknown-key ([0-9a-f]{16}|[0-9a-f]{8})")))
+        << rpmlint.stdoutBytes;
+    std::string fingerprint = Fingerprint(SigningKey());
+    std::transform(fingerprint.begin(), fingerprint.end(), fingerprint.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(fingerprint.substr(fingerprint.size() - keyId[1].length()), keyId[1].str()) << rpmlint.stdoutBytes;
+    EXPECT_EQ(rpmlint.ending, "exit 64") << rpmlint.stdoutBytes;
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RpmPackage);

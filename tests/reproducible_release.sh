@@ -14,7 +14,7 @@
 # else, root as a user namespace of its own shows it. Either way its files have other owners
 # and other modes than the first release's.
 # Signatures carry a time and a key, so signed files cannot repeat. Each signed rpm must be,
-# with its signature removed (rpmsign --delsign), the unsigned one byte for byte, and SHA256SUMS
+# without its signature header, the unsigned one without its own byte for byte, and SHA256SUMS
 # and the bill of materials, which describe the files as shipped, must be the unsigned
 # release's but for the signed rpms' checksums.
 # Usage: tests/reproducible_release.sh
@@ -128,21 +128,37 @@ listing_second=$(cd "$second/dist" && LC_ALL=C ls)
 [[ $(grep -vx "$signature" <<<"$listing_first") == "$listing_second" && $'\n'$listing_first$'\n' == *$'\n'"$signature"$'\n'* ]] \
     || fail "the releases do not hold the same files, and $signature in the signed one only: [$listing_first] [$listing_second]"
 
+# without_signature RPM OUT writes to OUT the lead of RPM and all that follows its signature
+# header: the header and the payload that the signature vouches for. rpm 4.18 and 4.20 sign
+# into the signature header, rpm 6 adds tags of its own there, and rpmsign --delsign of each
+# leaves a different header behind; the file layout itself is the same in all of them: the
+# 96-byte lead, then the signature header (16 bytes of magic, entry count and data size, 16
+# bytes an entry, the data) padded to 8 bytes, then the header.
+without_signature() {
+    local rpm=$1 out=$2 magic count size end
+    magic=$(od -An -tx1 -j 96 -N 8 "$rpm" | tr -d ' \n')
+    read -r count size < <(od -An -tu4 --endian=big -j 104 -N 8 "$rpm")
+    end=$(((96 + 16 + 16 * count + size + 7) / 8 * 8))
+    [[ $magic == 8eade80100000000 && $(od -An -tx1 -j "$end" -N 8 "$rpm" | tr -d ' \n') == 8eade80100000000 ]] \
+        || { echo "FAIL: $rpm has no signature header and header where an rpm file has them" >&2; exit 1; }
+    { head -c 96 "$rpm" && tail -c +$((end + 1)) "$rpm"; } >"$out"
+}
+
 # Each signed rpm's checksum, and what it is without the signature.
 unsigned_sums=()
-delsigned=$work/delsigned
-mkdir "$delsigned"
+stripped=$work/without-signature
+mkdir "$stripped"
 for file in $listing_second; do
     [[ $file == *.rpm ]] || continue
-    cp "$first/dist/$file" "$delsigned/"
-    rpmsign --delsign "$delsigned/$file" >/dev/null
+    without_signature "$first/dist/$file" "$stripped/signed-$file"
+    without_signature "$second/dist/$file" "$stripped/unsigned-$file"
     if cmp -s "$first/dist/$file" "$second/dist/$file"; then
         fail "$file is not signed in the signed release"
-    elif cmp -s "$delsigned/$file" "$second/dist/$file"; then
-        echo "$file: identical with its signature removed, $(stat -c %s "$delsigned/$file") bytes"
+    elif cmp -s "$stripped/signed-$file" "$stripped/unsigned-$file"; then
+        echo "$file: identical without the signature header, $(stat -c %s "$stripped/signed-$file") bytes"
     else
-        fail "$file differs between the two releases with its signature removed"
-        cmp -l "$delsigned/$file" "$second/dist/$file" | head -n 5 || true
+        fail "$file differs between the two releases without the signature header"
+        cmp -l "$stripped/signed-$file" "$stripped/unsigned-$file" | head -n 5 || true
     fi
     unsigned_sums+=(-e "s/$(sha256sum <"$first/dist/$file" | cut -d' ' -f1)/$(sha256sum <"$second/dist/$file" | cut -d' ' -f1)/g")
 done

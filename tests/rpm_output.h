@@ -48,14 +48,27 @@ inline std::vector<std::string> RpmLicenceFiles(const std::string& listing)
     return files;
 }
 
-// The error count of rpmlint's closing line, or "unreadable: OUTPUT" where there is none.
-inline std::string RpmlintErrors(const std::string& output)
+// The errors rpmlint reports, each as "TAG ARGUMENTS" without the package's name: the "E: "
+// lines, as many as its closing line counts; one entry "unreadable: OUTPUT" where there is no
+// closing line or where the count differs.
+inline std::vector<std::string> RpmlintErrors(const std::string& output)
 {
     std::smatch summary;
     if (!std::regex_search(output, summary, std::regex("\n 1 packages and 0 specfiles checked; ([0-9]+) errors, "))) {
-        return "unreadable: " + output;
+        return {"unreadable: " + output};
     }
-    return summary[1].str();
+    std::vector<std::string> errors;
+    const std::regex error("[^ :]+: E: (.+)");
+    for (const std::string& line : Lines(output)) {
+        std::smatch fields;
+        if (std::regex_match(line, fields, error)) {
+            errors.push_back(fields[1].str());
+        }
+    }
+    if (std::to_string(errors.size()) != summary[1].str()) {
+        return {"unreadable: " + output};
+    }
+    return errors;
 }
 
 #endif

@@ -316,17 +316,31 @@ TEST(LintianLayout, ReadsEachOverrideWithItsJustificationAndFailsOnOtherLines)
               (Overrides{{"unreadable: W: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]", ""}}));
 }
 
-TEST(RpmlintLayout, ReadsTheErrorCountOfEitherRelease)
+TEST(RpmlintLayout, ReadsTheErrorsOfEachRelease)
 {
-    // rpmlint 2.4 (Debian 12) and 2.7 (Debian 13), which counts filtered messages too.
+    // rpmlint 2.4 (Debian 12, with rpm 4.18's short key ID), 2.7 (Debian 13), which counts
+    // filtered messages too, and 2.8 (testing, with rpm 6's long key ID).
     EXPECT_EQ(RpmlintErrors("sigprobe.x86_64: W: invalid-license MIT\n"
                             " 1 packages and 0 specfiles checked; 0 errors, 2 warnings, 0 badness; has taken 0.1 s \n"),
-              "0");
+              std::vector<std::string>{});
+    EXPECT_EQ(RpmlintErrors("sigprobe.x86_64: E: unknown-key 22e7bc8a\nsigprobe.x86_64: W: invalid-license MIT\n"
+                            " 1 packages and 0 specfiles checked; 1 errors, 1 warnings, 1 badness; has taken 0.5 s \n"),
+              std::vector<std::string>{"unknown-key 22e7bc8a"});
     EXPECT_EQ(RpmlintErrors("\nsigprobe.x86_64: E: no-binary\n"
                             " 1 packages and 0 specfiles checked; 1 errors, 1 warnings, 1 filtered, 0 badness; has "
                             "taken 0.1 s \n"),
-              "1");
-    EXPECT_EQ(RpmlintErrors("Checked 1 package: no errors\n"), "unreadable: Checked 1 package: no errors\n");
+              std::vector<std::string>{"no-binary"});
+    EXPECT_EQ(RpmlintErrors("============================ rpmlint session starts ============================\n"
+                            "rpmlint: 2.8.0\n\nsigprobe.x86_64: E: unknown-key 9cf683ce22e7bc8a\n"
+                            " 1 packages and 0 specfiles checked; 1 errors, 0 warnings, 0 filtered, 1 badness; has "
+                            "taken 0.4 s \n"),
+              std::vector<std::string>{"unknown-key 9cf683ce22e7bc8a"});
+    // No closing line, and a count that does not match the errors shown.
+    EXPECT_EQ(RpmlintErrors("Checked 1 package: no errors\n"),
+              std::vector<std::string>{"unreadable: Checked 1 package: no errors\n"});
+    const std::string miscounted = "sigprobe.x86_64 E no-binary\n"
+                                   " 1 packages and 0 specfiles checked; 1 errors, 0 warnings, 0 badness; has taken 0.1 s \n";
+    EXPECT_EQ(RpmlintErrors(miscounted), std::vector<std::string>{"unreadable: " + miscounted});
 }
 
 TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
