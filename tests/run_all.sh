@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# Installs what the tests need on a fresh Debian 12 or 13 machine, makes a release of every
+# Installs what the tests need on a fresh Debian 12, 13 or testing machine, makes a release of every
 # target (tools/release.sh: warnings as errors, every package in dist/), signed with a key
 # made for this run and removed again as soon as it has signed, builds the test
 # driver (which builds every target in build/PRESET), runs the static checks and then every
