@@ -34,7 +34,8 @@ GNUPGHOME=$signing_home SIGPROBE_SIGNING_KEY=$signing_key bash tools/release.sh
 remove_throwaway_key "$signing_home"
 
 host=$(host_preset)
-driver=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_TEST_DRIVER=ON -DSIGPROBE_WINE=OFF)
+# Every target, whatever a developer's tree narrowed SIGPROBE_TEST_TARGETS to before.
+driver=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_TEST_DRIVER=ON -DSIGPROBE_WINE=OFF -DSIGPROBE_TEST_TARGETS=)
 cmake --preset "$host" "${driver[@]}"
 cmake --build --preset "$host" --parallel "$(nproc)"
 
