@@ -93,19 +93,26 @@ inline ImportTable ReadImportTable(const std::string& headers)
     return table;
 }
 
-// Everything the exe may import: functions that Windows XP SP3's KERNEL32.dll and msvcrt.dll
-// export. A toolchain that starts to need anything newer would drop XP without a word.
+// Everything the exe may import: functions that Windows XP SP3's KERNEL32.dll (5.1.2600.5512)
+// and msvcrt.dll (7.0.2600.5512) export, each one looked up in the export tables read from
+// those DLLs of a real XP SP3 install and published as tools/xp/xp-sp3-exports.txt of the
+// public repository zhzh2001/dragon (commit 8f8ff4bac2746a4c91cd901a03b24f1e400732e6). The
+// mingw-w64 runtime of Debian testing added GetCPInfo, __p__iob, __lc_codepage, __p___initenv,
+// __p___mb_cur_max, atexit, fflush and setvbuf; XP SP3 exports all of them. A toolchain that
+// starts to need anything else fails here until that import is looked up there too.
 inline const std::map<std::string, std::vector<std::string>> ImportsWindowsXpHas = {
     {"KERNEL32.dll",
-     {"DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError", "GetModuleHandleA",
-      "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA", "InitializeCriticalSection", "IsDBCSLeadByteEx",
-      "LeaveCriticalSection", "LoadLibraryA", "MultiByteToWideChar", "SetUnhandledExceptionFilter", "Sleep",
-      "TlsGetValue", "VirtualProtect", "VirtualQuery", "WideCharToMultiByte"}},
+     {"DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetCPInfo", "GetLastError",
+      "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoA", "InitializeCriticalSection",
+      "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "MultiByteToWideChar",
+      "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
+      "WideCharToMultiByte"}},
     {"msvcrt.dll",
-     {"__getmainargs", "__initenv", "__mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "__set_app_type",
-      "__setusermatherr", "_amsg_exit", "_cexit", "_errno", "_initterm", "_iob", "_lock", "_onexit", "_unlock",
-      "abort", "atoi", "calloc", "exit", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy",
-      "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
+     {"__getmainargs", "__initenv", "__lc_codepage", "__mb_cur_max", "__p___initenv", "__p___mb_cur_max",
+      "__p__acmdln", "__p__commode", "__p__fmode", "__p__iob", "__set_app_type", "__setusermatherr", "_amsg_exit",
+      "_cexit", "_errno", "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atexit", "atoi", "calloc",
+      "exit", "fflush", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
+      "setlocale", "setvbuf", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
 };
 
 // The imports beyond that list, as "DLL!name", so a failure names each one.
