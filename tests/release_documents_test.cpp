@@ -140,7 +140,7 @@ TEST(ManPage, SaysWhatTheReadmeSays)
     EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES"), version.front()),
               (std::vector<std::string>{ReadmeBlock("Use in scripts", "sh"), ReadmeBlock("Use in scripts", "yaml"),
                                         ReadmeBlock("What it prints", "sh")}));
-    EXPECT_EQ(ManBlocks(ManSection(rendered, "NOTES")),
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "NOTES"), version.front()),
               std::vector<std::string>{ReadmeBlock("On a machine with several processors", "sh")});
 
     // The statuses: the README's table rows, the page's tagged paragraphs.
