@@ -33,10 +33,29 @@ set(SIGPROBE_GLIBC_FLOOR 2.34)
 # rpm's ISA, Debian's and rpm's architecture, what Windows people say; then the qemu-user
 # emulator and processor model that show its programs a chosen processor, and the tracer that
 # watches the CPUIDs of its Linux programs (ptrace on this machine's own instruction set,
-# QEMU's log of what the emulator executes on any other).
+# QEMU's log of what the emulator executes on any other). Last what a Windows exe for it is:
+# its PE format, the processor its manifest names, the oldest Windows NT it declares (XP SP3
+# for i386; XP x64 and Server 2003, NT 5.2, were the first for x86-64), the kind of Wine
+# prefix that runs it, and the name by which Wine plays that oldest Windows.
 set(SIGPROBE_INSTRUCTION_SETS
-    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace"
-    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log")
+    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace    PE32+  amd64  5.2  win64  winxp64"
+    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log  PE32   x86    5.1  win32  winxp")
+
+# The flags of a Windows exe's PE header (DllCharacteristics) that this project's exes carry,
+# one row a flag: its name, the ld option that sets it, and the PE formats it means something
+# in. x64 unwinds through tables in the exe, never through handlers registered at run time, so
+# NO_SEH is PE32's alone; only a 64-bit address space has the room for HIGH_ENTROPY_VA.
+set(SIGPROBE_PE_FLAGS
+    # Windows may load the exe anywhere (ASLR).
+    "DYNAMIC_BASE           --dynamicbase      PE32,PE32+"
+    # Its data is never executed (DEP).
+    "NX_COMPAT              --nxcompat         PE32,PE32+"
+    # It reads no INI file or registry key that a terminal server would have to redirect for it.
+    "TERMINAL_SERVER_AWARE  --tsaware          PE32,PE32+"
+    # It registers no structured exception handler, so Windows may refuse any an overwrite plants.
+    "NO_SEH                 --no-seh           PE32"
+    # Its addresses may lie anywhere in the 64-bit space.
+    "HIGH_ENTROPY_VA        --high-entropy-va  PE32+")
 
 # This build's system, as the preset's toolchain names it and as the compiler builds for, and
 # the C library its programs take printf and their start from. Wine runs a Windows program
@@ -82,6 +101,11 @@ foreach(row IN LISTS SIGPROBE_INSTRUCTION_SETS)
         list(GET row 8 SIGPROBE_QEMU_USER)
         list(GET row 9 SIGPROBE_QEMU_CPU)
         list(GET row 10 SIGPROBE_TRACER)
+        list(GET row 11 pe_format)
+        list(GET row 12 manifest_arch)
+        list(GET row 13 windows_floor)
+        list(GET row 14 wine_arch)
+        list(GET row 15 wine_oldest)
     endif()
 endforeach()
 if(SIGPROBE_ARCH STREQUAL "")
@@ -93,6 +117,42 @@ if(system_tracer)
 endif()
 if(NOT SIGPROBE_SYSTEM STREQUAL "linux")
     set(SIGPROBE_ELF_MACHINE "")
+endif()
+# What a Windows exe of it is: its PE format, the header flags it carries and the ld options
+# that set them, the processor its manifest names, the oldest Windows it declares, as NT's
+# version and as ld's options, and the Wine prefix kind that runs it and Wine's name for that
+# oldest Windows; all "" elsewhere.
+set(SIGPROBE_PE_FORMAT "")
+set(SIGPROBE_PE_FLAG_NAMES "")
+set(SIGPROBE_PE_LINK_OPTIONS "")
+set(SIGPROBE_MANIFEST_ARCH "")
+set(SIGPROBE_WINDOWS_FLOOR "")
+set(SIGPROBE_WINE_ARCH "")
+set(SIGPROBE_WINE_OLDEST "")
+if(SIGPROBE_SYSTEM STREQUAL "windows")
+    set(SIGPROBE_PE_FORMAT ${pe_format})
+    set(SIGPROBE_MANIFEST_ARCH ${manifest_arch})
+    set(SIGPROBE_WINDOWS_FLOOR ${windows_floor})
+    set(SIGPROBE_WINE_ARCH ${wine_arch})
+    set(SIGPROBE_WINE_OLDEST ${wine_oldest})
+    foreach(row IN LISTS SIGPROBE_PE_FLAGS)
+        string(REGEX REPLACE " +" ";" row "${row}")
+        list(GET row 0 flag)
+        list(GET row 1 option)
+        list(GET row 2 formats)
+        string(REPLACE "," ";" formats "${formats}")
+        if(SIGPROBE_PE_FORMAT IN_LIST formats)
+            list(APPEND SIGPROBE_PE_FLAG_NAMES ${flag})
+            list(APPEND SIGPROBE_PE_LINK_OPTIONS "-Wl,${option}")
+        endif()
+    endforeach()
+    string(REPLACE "." ";" floor "${SIGPROBE_WINDOWS_FLOOR}")
+    list(GET floor 0 floor_major)
+    list(GET floor 1 floor_minor)
+    foreach(header os subsystem)
+        list(APPEND SIGPROBE_PE_LINK_OPTIONS
+            "-Wl,--major-${header}-version,${floor_major}" "-Wl,--minor-${header}-version,${floor_minor}")
+    endforeach()
 endif()
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL pointer_size)
     message(FATAL_ERROR "The build is for ${SIGPROBE_ARCH} (CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR}), "
@@ -214,6 +274,9 @@ function(sigprobe_write_build_description path)
         string(JSON files SET "${files}" ${index} "${file}")
     endforeach()
 
+    # A list would split into the object's keys and values.
+    list(JOIN SIGPROBE_PE_FLAG_NAMES " " pe_flags)
+
     # The key is no release file: a signed release leaves it beside dist/ for the releaser to
     # publish apart from the release files.
     set(version "${PROJECT_VERSION}")
@@ -234,6 +297,12 @@ function(sigprobe_write_build_description path)
         qemu_user ${SIGPROBE_QEMU_USER}
         qemu_cpu ${SIGPROBE_QEMU_CPU}
         tracer ${SIGPROBE_TRACER}
+        pe_format "${SIGPROBE_PE_FORMAT}"
+        pe_flags "${pe_flags}"
+        manifest_arch "${SIGPROBE_MANIFEST_ARCH}"
+        windows_floor "${SIGPROBE_WINDOWS_FLOOR}"
+        wine_arch "${SIGPROBE_WINE_ARCH}"
+        wine_oldest "${SIGPROBE_WINE_OLDEST}"
         objdump "${CMAKE_OBJDUMP}"
         summary "${PROJECT_DESCRIPTION}"
         doc_folder "${SIGPROBE_DOC_DIR}"

@@ -234,6 +234,21 @@ const std::string LogLongInstruction = "----------------\n"
                                        "EAX=80000001 EBX=00000000 ECX=00000000 EDX=00000000\n"
                                        "EIP=08049010 EFL=00000202 [-------] CPL=3 II=0 A20=1 SMM=0 HLT=0\n";
 
+// An x86-64 guest (qemu-x86_64): 64-bit registers, four to a line, R8 to R15 among them, and
+// RIP; the leaf is EAX, the low half of RAX.
+const std::string Log64Cpuid = "----------------\n"
+                               "IN: QueryExtendedSignature\n"
+                               "0x14000151f:  0f a2                    cpuid    \n"
+                               "\n";
+const std::string Log64RunCpuid =
+    "Trace 0: 0x7f0000000080 [0000000000000000/000000014000151f/1040c0b3/00000201] QueryExtendedSignature\n"
+    "RAX=ffffffff80000001 RBX=0000000000000000 RCX=0000000000000003 RDX=000000000000004d\n"
+    "RSI=00000040000af798 RDI=000000000000004d RBP=0000000000000000 RSP=00000040028b8520\n"
+    "R8 =0000000000000025 R9 =0000000000000000 R10=0000000000000000 R11=00000040028b8fb1\n"
+    "RIP=000000014000151f RFL=00000246 [---Z-P-] CPL=3 II=0 A20=1 SMM=0 HLT=0\n"
+    "CS =0033 0000000000000000 ffffffff 00effb00 DPL=3 CS64 [-RA]\n"
+    "EFER=0000000000000500\n";
+
 struct LogCase : NamedCase<LogCase> {
     std::string log;
     std::vector<std::string> cpuids; // where no error is expected
@@ -244,6 +259,17 @@ const std::vector<LogCase> LogCases = {
     {"cpuid_run_twice", LogLeafInEax + LogRunLeafInEax + LogCpuid + LogRunCpuid + LogRunCpuidAgain,
      {"8049005: 80000001/5", "8049005: 7/1"}, ""},
     {"long_instruction", LogLongInstruction, {}, ""},
+    {"x86_64_registers", Log64Cpuid + Log64RunCpuid, {"14000151f: 80000001/3"}, ""},
+    // An i386 instruction pointer after x86-64 registers names no execution of theirs.
+    {"x86_64_registers_without_rip",
+     Log64Cpuid + "Trace 0: 0x7f0000000080 [0000000000000000/000000014000151f/1040c0b3/00000201] main\n"
+         + "RAX=0000000080000001 RBX=0000000000000000 RCX=0000000000000003 RDX=000000000000004d\n"
+         + "EIP=4000151f EFL=00000246 [---Z-P-] CPL=3 II=0 A20=1 SMM=0 HLT=0\n" + Log64Cpuid,
+     {}, "line 8: registers without RIP before it"},
+    {"x86_64_register_not_hexadecimal",
+     Log64Cpuid + "Trace 0: 0x7f0000000080 [0000000000000000/000000014000151f/1040c0b3/00000201] main\n"
+         + "RAX=000000g080000001 RBX=0000000000000000 RCX=0000000000000003 RDX=000000000000004d\n",
+     {}, "cannot read line 6 of log: RAX=000000g080000001 RBX=0000000000000000 RCX=0000000000000003 RDX=000000000000004d"},
     {"retranslated", LogLongInstruction + LogCpuid + LogRunCpuid
                          + "----------------\nIN: main\n0x08049005:  90                       nop      \n\n"
                          + LogRunCpuidAgain,

@@ -27,10 +27,11 @@ inline std::string WindowsRuntimeFolder()
     return SIGPROBE_WINDOWS_RUNTIME;
 }
 
-// The Windows versions whose prefixes the runtime holds, the first the one a plain run plays.
-inline std::vector<std::string> WindowsVersions()
+// The Windows versions that Wine plays for a Windows target, as Wine names them: the oldest its
+// exe is made for, the one a plain run plays, and a current one.
+inline std::vector<std::string> WindowsVersions(const Target& target)
 {
-    return Split(SIGPROBE_WINDOWS_VERSIONS, ',');
+    return {target.wineOldest, SIGPROBE_WINDOWS_CURRENT};
 }
 
 // How a target's programs are started: for a Windows target, the Windows version that Wine
@@ -38,7 +39,7 @@ inline std::vector<std::string> WindowsVersions()
 // own Test::Run hides the name: write ::Run there.
 struct Run {
     Target target;
-    std::string windowsVersion; // a Windows target's; "" for the others
+    std::string windowsVersion; // a Windows target's, as Wine names it; "" for the others
     // qemu's -cpu properties after the model, as ",family=15,model=104,stepping=1"; none for
     // this machine's processor.
     std::optional<std::string> cpuProperties;
@@ -48,7 +49,7 @@ struct Run {
 // Windows version.
 inline Run PlainRun(const Target& target)
 {
-    return {target, IsWindows(target) ? WindowsVersions().front() : "", std::nullopt};
+    return {target, IsWindows(target) ? WindowsVersions(target).front() : "", std::nullopt};
 }
 
 // The run on an emulated processor with these properties: under qemu-user, or for Windows in
@@ -70,10 +71,18 @@ inline void PrintTo(const Run& run, std::ostream* out)
     *out << run.target.preset << (run.windowsVersion.empty() ? "" : " " + run.windowsVersion);
 }
 
-// A test's name for the run: its target's, with the Windows version Wine plays where it has one.
+// A test's name for the run: its target's, with the Windows version Wine plays where it has one
+// (windows_x86_wine_winxp); the build's CTest list picks the Wine runs out by that "_wine_".
 inline std::string CaseName(const Run& run)
 {
-    return CaseName(run.target) + (run.windowsVersion.empty() ? "" : "_" + run.windowsVersion);
+    return CaseName(run.target) + (run.windowsVersion.empty() ? "" : "_wine_" + run.windowsVersion);
+}
+
+// The Wine prefix the runtime holds for the run, as tests/windows_run.sh names it: its kind and
+// the Windows version it plays.
+inline std::string WinePrefix(const Run& run)
+{
+    return run.target.wineArch + "-" + run.windowsVersion;
 }
 
 inline std::string FakeProgram(const Target& target)
@@ -85,7 +94,7 @@ inline std::string FakeProgram(const Target& target)
 // with the prefix of its Windows version; else why not.
 inline std::string RuntimeProblem(const Run& run)
 {
-    const std::string prefix = WindowsRuntimeFolder() + "/prefix-" + run.windowsVersion;
+    const std::string prefix = WindowsRuntimeFolder() + "/prefix-" + WinePrefix(run);
     if (!IsWindows(run.target) || Exists(prefix + ".made")) {
         return "";
     }
@@ -112,7 +121,8 @@ inline std::string FakeProgramRunProblem(const Run& run)
 }
 
 // Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
-// built without IA32 emulation, and on others binfmt_misc hands them to an emulator.
+// built without IA32 emulation, and on others binfmt_misc hands them to an emulator. Programs
+// of the host's own instruction set it always executes.
 struct I386Support {
     bool native;
     std::string reason;
@@ -131,18 +141,24 @@ inline I386Support KernelRunsI386()
     return support;
 }
 
+inline bool KernelRunsProgramsOf(const Target& target)
+{
+    const std::optional<Target> host = FirstTarget(IsHost);
+    return (host && host->arch == target.arch) || (IsI386(target) && KernelRunsI386().native);
+}
+
 // The start of a command that starts programs as the run says. On an emulated processor:
-// qemu-user with it, or for Windows Wine in the Windows runtime, every i386 program under
-// qemu-i386 on the processor QEMU_CPU names. On this machine's processor: i386 programs,
-// Wine's among them, as they are where the kernel runs them and through qemu-i386 where it
-// does not. Asked only when a test runs, never while tests are listed.
+// qemu-user with it, or for Windows Wine in the Windows runtime, every program of the exe's
+// instruction set under qemu-user on the processor QEMU_CPU names. On this machine's
+// processor: programs, Wine's among them, as they are where the kernel runs them and through
+// qemu-user where it does not. Asked only when a test runs, never while tests are listed.
 inline std::vector<std::string> Launcher(const Run& run)
 {
     const Target& target = run.target;
     if (IsWindows(target)) {
-        const bool emulated = run.cpuProperties || !KernelRunsI386().native;
+        const bool emulated = run.cpuProperties || !KernelRunsProgramsOf(target);
         const std::vector<std::string> wine = {"bash", SIGPROBE_SOURCE_DIR "/tests/windows_run.sh", WindowsRuntimeFolder(),
-                                               run.windowsVersion, emulated ? "emulated" : "native", "wine"};
+                                               WinePrefix(run), emulated ? "emulated" : "native", "wine"};
         return run.cpuProperties ? Concat({"env", "QEMU_CPU=" + CpuModel(target) + *run.cpuProperties}, wine) : wine;
     }
     if (run.cpuProperties) {
@@ -170,7 +186,7 @@ inline std::vector<Run> Runs(bool (*wanted)(const Target&))
         if (!IsWindows(target)) {
             runs.push_back(PlainRun(target));
         } else if (SIGPROBE_RUNS_WINE) {
-            for (const std::string& version : WindowsVersions()) {
+            for (const std::string& version : WindowsVersions(target)) {
                 runs.push_back({target, version, std::nullopt});
             }
         }

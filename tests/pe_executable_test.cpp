@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: MIT
 // The Windows exe as Windows loads it: its PE headers, imports, version resource and manifest,
 // read from the built binary instead of trusting the flags that made it.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,20 +58,38 @@ private:
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsExecutable);
 
+// The magic number of the optional header that tells the PE formats apart, by format.
+const std::map<std::string, std::string> PeMagic = {{"PE32", "010b"}, {"PE32+", "020b"}};
+
+// The bits of DllCharacteristics the project's exes may carry, by the name the PE format gives
+// them. A bit the target's build does not list must be clear: a flag that means nothing for the
+// format, or one set by a toolchain default, is a fault as much as a missing one.
+const std::map<std::string, std::uint32_t> DllCharacteristicBits = {
+    {"HIGH_ENTROPY_VA", 0x0020U}, {"DYNAMIC_BASE", 0x0040U},           {"NX_COMPAT", 0x0100U},
+    {"NO_SEH", 0x0400U},          {"TERMINAL_SERVER_AWARE", 0x8000U},
+};
+
 TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
 {
-    EXPECT_EQ(HeaderField(dump().stdoutBytes, "Magic"), "010b") << "not PE32";
+    const Target& target = GetParam();
+    const auto magic = PeMagic.find(target.peFormat);
+    ASSERT_NE(magic, PeMagic.end()) << "no magic number known for the PE format \"" << target.peFormat << "\"";
+    EXPECT_EQ(HeaderField(dump().stdoutBytes, "Magic"), magic->second) << "not " << target.peFormat;
     EXPECT_EQ(HeaderField(dump().stdoutBytes, "Subsystem"), "00000003") << "not the console subsystem";
-    const std::uint32_t dynamicBase = 0x0040U;
-    const std::uint32_t nxCompat = 0x0100U;
-    const std::uint32_t noSeh = 0x0400U;
-    const std::uint32_t terminalServerAware = 0x8000U;
     const std::string characteristics = HeaderField(dump().stdoutBytes, "DllCharacteristics");
     const auto flags = static_cast<std::uint32_t>(std::stoul(characteristics, nullptr, 16));
-    EXPECT_EQ(flags & dynamicBase, dynamicBase) << "no ASLR";
-    EXPECT_EQ(flags & nxCompat, nxCompat) << "no DEP";
-    EXPECT_EQ(flags & noSeh, noSeh) << "structured exception handlers are not refused";
-    EXPECT_EQ(flags & terminalServerAware, terminalServerAware) << "terminal servers would redirect for it";
+    std::vector<std::string> carried;
+    for (const auto& [name, bit] : DllCharacteristicBits) {
+        if ((flags & bit) != 0) {
+            carried.push_back(name);
+        }
+    }
+    std::vector<std::string> wanted = target.peFlags;
+    for (const std::string& name : wanted) {
+        EXPECT_EQ(DllCharacteristicBits.count(name), 1U) << "the build lists a header flag this test does not know: " << name;
+    }
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(carried, wanted) << "DllCharacteristics " << characteristics;
     // Without its relocations Windows cannot move the exe, and DYNAMIC_BASE gives no ASLR.
     EXPECT_GT(DataDirectorySize(dump().stdoutBytes, "Base Relocation Directory"), 0UL) << dump().stdoutBytes;
     ASSERT_EQ(imports().unreadable, std::vector<std::string>{}) << dump().stdoutBytes;
@@ -80,13 +100,25 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
     EXPECT_EQ(dlls, (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
 }
 
-TEST_P(WindowsExecutable, LoadsOnWindowsXpSp3)
+// "5.1" as a version to compare header fields with.
+std::pair<unsigned long, unsigned long> NtVersion(const std::string& text)
 {
-    const std::pair<unsigned long, unsigned long> windowsXp{5, 1};
-    EXPECT_LE(HeaderVersion(dump().stdoutBytes, "OSystemVersion"), windowsXp);
-    EXPECT_LE(HeaderVersion(dump().stdoutBytes, "SubsystemVersion"), windowsXp);
+    const std::vector<std::string> parts = Split(text, '.');
+    if (parts.size() != 2) {
+        throw std::runtime_error("not a Windows NT version: \"" + text + "\"");
+    }
+    return {std::stoul(parts[0]), std::stoul(parts[1])};
+}
+
+// The exe declares the oldest Windows it is made for, the one its imports are held to: a later
+// declaration would refuse to start there, an earlier one would promise what was never checked.
+TEST_P(WindowsExecutable, DeclaresAndLoadsOnTheOldestWindowsOfItsInstructionSet)
+{
+    const std::pair<unsigned long, unsigned long> oldest = NtVersion(GetParam().windowsFloor);
+    EXPECT_EQ(HeaderVersion(dump().stdoutBytes, "OSystemVersion"), oldest);
+    EXPECT_EQ(HeaderVersion(dump().stdoutBytes, "SubsystemVersion"), oldest);
     ASSERT_EQ(imports().unreadable, std::vector<std::string>{}) << dump().stdoutBytes;
-    EXPECT_EQ(ImportsBeyondWindowsXp(imports().namesByDll), std::vector<std::string>{});
+    EXPECT_EQ(ImportsBeyondOldestWindows(imports().namesByDll, GetParam().peFormat), std::vector<std::string>{});
 }
 
 TEST_P(WindowsExecutable, CarriesItsVersionForExplorer)
@@ -129,7 +161,22 @@ TEST_P(WindowsExecutable, AsksToRunAsTheInvokerInAFormWindowsXpReads)
                                "</requestedPrivileges>\\s*</security>\\s*</trustInfo>");
     EXPECT_TRUE(std::regex_search(manifest, trustInfo)) << manifest;
     EXPECT_TRUE(std::regex_search(manifest, std::regex("<assemblyIdentity type=\"win32\" name=\"sigprobe\" version=\""
-                                                       SIGPROBE_VERSION ".0\" processorArchitecture=\"x86\"/>")))
+                                                       SIGPROBE_VERSION ".0\" processorArchitecture=\""
+                                                       + GetParam().manifestArch + "\"/>")))
+        << manifest;
+    // Every Windows that reads a list of supported systems finds itself in it, in the order of
+    // their releases: Vista, 7, 8, 8.1, and 10 and 11, which share one.
+    std::string supported;
+    const std::regex supportedOs("<supportedOS Id=\"(\\{[0-9a-f-]+\\})\"/>");
+    for (auto match = std::sregex_iterator(manifest.begin(), manifest.end(), supportedOs); match != std::sregex_iterator();
+         ++match) {
+        supported += (*match)[1].str() + "\n";
+    }
+    EXPECT_EQ(supported, "{e2011457-1546-43c5-a5fe-008deee3d3f0}\n"
+                         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\n"
+                         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\n"
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}\n"
+                         "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\n")
         << manifest;
     // Windows XP SP2's loader takes down the system on an element that declares two namespaces.
     EXPECT_FALSE(std::regex_search(manifest, std::regex("<[^>]*xmlns[^>]*xmlns"))) << manifest;

@@ -4,7 +4,8 @@
 #define SIGPROBE_TESTS_PE_HEADERS_H
 
 // What objdump -p says of a Windows exe: header fields and the import table, in the layouts of
-// both binutils the supported systems have; and the imports Windows XP offers.
+// both binutils the supported systems have; and the imports the oldest
+// Windows of each PE format offers.
 
 #include <algorithm>
 #include <map>
@@ -27,11 +28,11 @@ inline std::string HeaderField(const std::string& headers, const std::string& fi
 }
 
 // The size of one entry of the data directory as objdump -p lists it ("Entry 5 00012000
-// 00000420 Base Relocation Directory [.reloc]"), by the entry's name; throws where there is no
-// such line.
+// 00000420 Base Relocation Directory [.reloc]", the address in 16 digits for PE32+), by the
+// entry's name; throws where there is no such line.
 inline unsigned long DataDirectorySize(const std::string& headers, const std::string& name)
 {
-    const std::regex line("(^|\n)Entry [0-9a-f] [0-9a-f]{8} ([0-9a-f]{8}) " + name + "( \\[[^\n]*\\])?(\n|$)");
+    const std::regex line("(^|\n)Entry [0-9a-f] (?:[0-9a-f]{8}){1,2} ([0-9a-f]{8}) " + name + "( \\[[^\n]*\\])?(\n|$)");
     std::smatch match;
     if (!std::regex_search(headers, match, line)) {
         throw std::runtime_error("no data directory entry \"" + name + "\" in this objdump -p output:\n" + headers);
@@ -98,8 +99,9 @@ inline ImportTable ReadImportTable(const std::string& headers)
 // those DLLs of a real XP SP3 install and published as tools/xp/xp-sp3-exports.txt of the
 // public repository zhzh2001/dragon (commit 8f8ff4bac2746a4c91cd901a03b24f1e400732e6). The
 // mingw-w64 runtime of Debian testing added GetCPInfo, __p__iob, __lc_codepage, __p___initenv,
-// __p___mb_cur_max, atexit, fflush and setvbuf; XP SP3 exports all of them. A toolchain that
-// starts to need anything else fails here until that import is looked up there too.
+// __p___mb_cur_max, atexit, fflush and setvbuf, and the 64-bit runtime ___lc_codepage_func,
+// ___mb_cur_max_func, __iob_func, _acmdln, _commode and _fmode; XP SP3 exports all of them. A
+// toolchain that starts to need anything else fails here until that import is looked up there too.
 inline const std::map<std::string, std::vector<std::string>> ImportsWindowsXpHas = {
     {"KERNEL32.dll",
      {"DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetCPInfo", "GetLastError",
@@ -108,22 +110,45 @@ inline const std::map<std::string, std::vector<std::string>> ImportsWindowsXpHas
       "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
       "WideCharToMultiByte"}},
     {"msvcrt.dll",
-     {"__getmainargs", "__initenv", "__lc_codepage", "__mb_cur_max", "__p___initenv", "__p___mb_cur_max",
-      "__p__acmdln", "__p__commode", "__p__fmode", "__p__iob", "__set_app_type", "__setusermatherr", "_amsg_exit",
-      "_cexit", "_errno", "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atexit", "atoi", "calloc",
+     {"___lc_codepage_func", "___mb_cur_max_func", "__getmainargs", "__initenv", "__iob_func", "__lc_codepage",
+      "__mb_cur_max", "__p___initenv", "__p___mb_cur_max", "__p__acmdln", "__p__commode", "__p__fmode", "__p__iob",
+      "__set_app_type", "__setusermatherr", "_acmdln", "_amsg_exit", "_cexit", "_commode", "_errno", "_fmode",
+      "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atexit", "atoi", "calloc",
       "exit", "fflush", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
       "setlocale", "setvbuf", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcslen"}},
 };
 
-// The imports beyond that list, as "DLL!name", so a failure names each one.
-inline std::vector<std::string> ImportsBeyondWindowsXp(const std::map<std::string, std::vector<std::string>>& imports)
+// What the oldest Windows of each PE format exports beyond that list, by the format's name. The
+// first x64 Windows (XP x64 and Server 2003, NT 5.2) is a 64-bit build of the same system, and
+// its KERNEL32.dll adds the routine through which x64 code handles structured exceptions, which
+// 32-bit Windows has no use for. No export table of an NT 5.2 x64 install was at hand: the name
+// is the one mingw-w64's import library for 64-bit KERNEL32.dll lists.
+inline const std::map<std::string, std::map<std::string, std::vector<std::string>>> ImportsOldestWindowsAdds = {
+    {"PE32", {}},
+    {"PE32+", {{"KERNEL32.dll", {"__C_specific_handler"}}}},
+};
+
+// Whether the list has that import.
+inline bool Lists(const std::map<std::string, std::vector<std::string>>& list, const std::string& dll,
+                  const std::string& name)
 {
+    const auto names = list.find(dll);
+    return names != list.end() && std::find(names->second.begin(), names->second.end(), name) != names->second.end();
+}
+
+// The imports beyond what the oldest Windows of that PE format ("PE32" or "PE32+") exports, as
+// "DLL!name", so a failure names each one.
+inline std::vector<std::string> ImportsBeyondOldestWindows(const std::map<std::string, std::vector<std::string>>& imports,
+                                                           const std::string& peFormat)
+{
+    const auto adds = ImportsOldestWindowsAdds.find(peFormat);
+    if (adds == ImportsOldestWindowsAdds.end()) {
+        throw std::runtime_error("no list of what the oldest Windows exports for the PE format " + peFormat);
+    }
     std::vector<std::string> beyond;
     for (const auto& [dll, names] : imports) {
-        const auto allowed = ImportsWindowsXpHas.find(dll);
         for (const std::string& name : names) {
-            if (allowed == ImportsWindowsXpHas.end()
-                || std::find(allowed->second.begin(), allowed->second.end(), name) == allowed->second.end()) {
+            if (!Lists(ImportsWindowsXpHas, dll, name) && !Lists(adds->second, dll, name)) {
                 beyond.push_back(dll + "!" + name);
             }
         }
@@ -134,7 +159,7 @@ inline std::vector<std::string> ImportsBeyondWindowsXp(const std::map<std::strin
     return beyond;
 }
 
-// "Major" and "Minor" header fields read as one version, for comparing with Windows XP's 5.1.
+// "Major" and "Minor" header fields read as one version, for comparing with the oldest Windows'.
 inline std::pair<unsigned long, unsigned long> HeaderVersion(const std::string& headers, const std::string& field)
 {
     return {std::stoul(HeaderField(headers, "Major" + field), nullptr, 16),

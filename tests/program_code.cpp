@@ -120,15 +120,34 @@ unsigned char SymbolType64(unsigned char info)
     return ELF64_ST_TYPE(info);
 }
 
-// The fields of a 32-bit PE file that the walk reads, at their offsets in the published layout.
+// The fields of a PE file that the walk reads, at their offsets in the published layout.
 constexpr std::uint64_t PeSignatureOffsetAt = 0x3C;
-constexpr std::uint16_t PeMachineI386 = 0x14C;
-constexpr std::uint16_t Pe32Magic = 0x10B;
 constexpr std::uint16_t PeDynamicBase = 0x40;
 constexpr std::uint64_t PeSymbolSize = 18;
 constexpr std::uint64_t PeSectionHeaderSize = 40;
 constexpr unsigned PeBaseRelocationDirectory = 5;
 constexpr std::uint16_t PeFunctionType = 0x20;
+
+// What sets the two PE formats apart, one row a format: the machine of the file header, the
+// optional header's magic, where in that header the image base lies and how wide it is, where
+// the count of data directories lies (the directories follow it), the base relocation type that
+// moves a word and the word's size, and whether C names take a leading underscore.
+struct PeFormat {
+    const char* name;
+    std::uint16_t machine;
+    std::uint16_t magic;
+    std::uint64_t imageBaseAt;
+    std::uint64_t imageBaseSize;
+    std::uint64_t directoryCountAt;
+    unsigned movingRelocation;
+    std::uint64_t wordSize;
+    bool underscore;
+};
+
+constexpr PeFormat PeFormats[] = {
+    {"PE32 (i386)", 0x14C, 0x10B, 28, 4, 92, 3, 4, true},
+    {"PE32+ (x86-64)", 0x8664, 0x20B, 24, 8, 108, 10, 8, false},
+};
 
 struct PeSection {
     std::uint64_t address; // relative to the image base
@@ -153,11 +172,12 @@ std::uint64_t PeFileOffset(const ProgramCode& code, std::uint64_t relative)
     Fail(code.program + " has no section that holds the address " + std::to_string(relative) + " of its image");
 }
 
-// Where the loader adds how far it moved the image: the HIGHLOW entries of the base relocations.
-void ReadPeRelocations(ProgramCode& code, std::uint64_t table, std::uint64_t tableSize)
+// Where the loader adds how far it moved the image: the entries of the base relocations that move
+// a word of the format's size (HIGHLOW in PE32, DIR64 in PE32+).
+void ReadPeRelocations(ProgramCode& code, const PeFormat& format, std::uint64_t table, std::uint64_t tableSize)
 {
     constexpr unsigned Absolute = 0;
-    constexpr unsigned HighLow = 3;
+    code.movedWordSize = format.wordSize;
     for (std::uint64_t block = 0; block < tableSize;) {
         const std::uint64_t at = PeFileOffset(code, table + block);
         const auto page = Read<std::uint32_t>(code.image, at, code.program);
@@ -168,11 +188,11 @@ void ReadPeRelocations(ProgramCode& code, std::uint64_t table, std::uint64_t tab
         for (std::uint64_t entry = 8; entry + 2 <= blockSize; entry += 2) {
             const auto value = Read<std::uint16_t>(code.image, at + entry, code.program);
             const unsigned type = value >> 12U;
-            if (type == HighLow) {
+            if (type == format.movingRelocation) {
                 code.movedWords.push_back(code.linkedBase + page + (value & 0xFFFU));
             } else if (type != Absolute) {
-                Fail(code.program + " has a base relocation of type " + std::to_string(type)
-                     + ", which a 32-bit image does not use");
+                Fail(code.program + " has a base relocation of type " + std::to_string(type) + ", which a "
+                     + format.name + " image does not use");
             }
         }
         block += blockSize;
@@ -189,20 +209,28 @@ void ReadPe(ProgramCode& code)
         Fail(program + " is neither an ELF nor a PE file");
     }
     const std::uint64_t fileHeader = signature + 4;
-    if (Read<std::uint16_t>(image, fileHeader, program) != PeMachineI386) {
-        Fail(program + " is a PE file for another processor than i386");
+    const std::uint16_t machine = Read<std::uint16_t>(image, fileHeader, program);
+    const PeFormat* format = nullptr;
+    for (const PeFormat& known : PeFormats) {
+        if (known.machine == machine) {
+            format = &known;
+        }
+    }
+    if (format == nullptr) {
+        Fail(program + " is a PE file for a processor the tracer does not know (machine " + std::to_string(machine) + ")");
     }
     const unsigned sectionCount = Read<std::uint16_t>(image, fileHeader + 2, program);
     const std::uint64_t symbolTable = Read<std::uint32_t>(image, fileHeader + 8, program);
     const std::uint64_t symbolCount = Read<std::uint32_t>(image, fileHeader + 12, program);
     const std::uint64_t optionalHeader = fileHeader + 20;
     const std::uint64_t optionalSize = Read<std::uint16_t>(image, fileHeader + 16, program);
-    if (Read<std::uint16_t>(image, optionalHeader, program) != Pe32Magic) {
-        Fail(program + " is not a 32-bit PE image");
+    if (Read<std::uint16_t>(image, optionalHeader, program) != format->magic) {
+        Fail(program + " is not a " + format->name + " image: its optional header has another magic number");
     }
-    code.linkedBase = Read<std::uint32_t>(image, optionalHeader + 28, program);
+    code.linkedBase = format->imageBaseSize == 8 ? Read<std::uint64_t>(image, optionalHeader + format->imageBaseAt, program)
+                                                 : Read<std::uint32_t>(image, optionalHeader + format->imageBaseAt, program);
     code.relocatable = (Read<std::uint16_t>(image, optionalHeader + 70, program) & PeDynamicBase) != 0;
-    const std::uint64_t directoryCount = Read<std::uint32_t>(image, optionalHeader + 92, program);
+    const std::uint64_t directoryCount = Read<std::uint32_t>(image, optionalHeader + format->directoryCountAt, program);
 
     std::vector<PeSection> sections;
     for (unsigned i = 0; i < sectionCount; ++i) {
@@ -215,11 +243,11 @@ void ReadPe(ProgramCode& code)
         code.parts.push_back({code.linkedBase + address, rawOffset, std::min(rawSize, virtualSize)});
     }
     if (directoryCount > PeBaseRelocationDirectory) {
-        const std::uint64_t directory = optionalHeader + 96 + PeBaseRelocationDirectory * 8;
+        const std::uint64_t directory = optionalHeader + format->directoryCountAt + 4 + PeBaseRelocationDirectory * 8;
         const std::uint64_t table = Read<std::uint32_t>(image, directory, program);
         const std::uint64_t tableSize = Read<std::uint32_t>(image, directory + 4, program);
         if (tableSize != 0) {
-            ReadPeRelocations(code, table, tableSize);
+            ReadPeRelocations(code, *format, table, tableSize);
         }
     }
 
@@ -260,7 +288,8 @@ void ReadPe(ProgramCode& code)
             }
         }
         // The i386 C convention puts an underscore before every name.
-        const std::string name = symbol.name.rfind('_', 0) == 0 ? symbol.name.substr(1) : symbol.name;
+        const std::string name =
+            format->underscore && symbol.name.rfind('_', 0) == 0 ? symbol.name.substr(1) : symbol.name;
         const std::uint64_t begin = code.linkedBase + section.address;
         NoteSymbol(code, name, {begin + symbol.offset, begin + end});
     }
@@ -327,15 +356,18 @@ std::optional<std::string> LoadedBytes(const ProgramCode& code, std::uint64_t ad
             return std::nullopt;
         }
         // A moved word that only partly overlaps the stretch changes its bytes all the same.
-        const auto first = std::lower_bound(code.movedWords.begin(), code.movedWords.end(), address < 3 ? 0 : address - 3);
+        const std::uint64_t size = code.movedWordSize;
+        const auto first = std::lower_bound(code.movedWords.begin(), code.movedWords.end(),
+                                            address < size - 1 ? 0 : address - (size - 1));
         for (auto word = first; word != code.movedWords.end() && *word < address + count; ++word) {
-            if (*word < part.address || *word - part.address > part.size || part.size - (*word - part.address) < 4) {
+            if (*word < part.address || *word - part.address > part.size || part.size - (*word - part.address) < size) {
                 Fail(code.program + " moves a word that its section does not hold whole");
             }
-            std::uint32_t value = 0;
-            std::memcpy(&value, code.image.data() + part.offset + (*word - part.address), sizeof value);
-            value += static_cast<std::uint32_t>(move);
-            for (std::uint64_t i = 0; i < 4; ++i) {
+            // Little-endian words of either size; a 32-bit one wraps as the loader's sum does.
+            std::uint64_t value = 0;
+            std::memcpy(&value, code.image.data() + part.offset + (*word - part.address), size);
+            value += move;
+            for (std::uint64_t i = 0; i < size; ++i) {
                 const std::uint64_t at = *word + i;
                 if (at >= address && at < address + count) {
                     bytes[at - address] = static_cast<char>(value >> (8U * i));

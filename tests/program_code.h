@@ -38,8 +38,10 @@ struct ProgramCode {
     std::uint64_t linkedBase = 0; // the first loadable page (ELF) or the image base (PE)
     std::vector<OwnFunction> functions;
     std::vector<LoadedPart> parts;
-    // The 32-bit words to which a loader adds how far it moved the program (PE base relocations).
+    // The words to which a loader adds how far it moved the program (PE base relocations), and
+    // their size in bytes: 4 in a 32-bit image, 8 in a 64-bit one.
     std::vector<std::uint64_t> movedWords;
+    std::uint64_t movedWordSize = 4;
 };
 
 // The code of the functions with these names (as written in the source, without parameters).

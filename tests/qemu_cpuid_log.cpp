@@ -86,13 +86,40 @@ bool IsRegisterLine(const std::string& line)
     return std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-// "EAX=80000001 EBX=00000000 ECX=00000000 EDX=00000000"
-bool ReadRegisters(const std::string& line, CpuidExecution& execution)
+// The register dump of an i386 guest and of an x86-64 one: the name its first line starts
+// with, the width of a register in hexadecimal digits, and the name of the instruction pointer.
+//   "EAX=80000001 EBX=00000000 ECX=00000000 EDX=00000000", ..., "EIP=0804a1b2 EFL=..."
+//   "RAX=0000000080000001 RBX=... RCX=... RDX=...", ..., "RIP=000000014000151f RFL=..."
+struct RegisterLayout {
+    std::string first;
+    std::size_t width;
+    std::string pointer;
+};
+
+const RegisterLayout RegisterLayouts[] = {{"EAX=", 8, "EIP="}, {"RAX=", 16, "RIP="}};
+
+// The layout whose first line this is, if any.
+const RegisterLayout* FirstRegisterLine(const std::string& line)
 {
-    bool valid = line.size() == 51 && line.compare(0, 4, "EAX=") == 0 && line.compare(26, 4, "ECX=") == 0;
+    for (const RegisterLayout& layout : RegisterLayouts) {
+        if (line.rfind(layout.first, 0) == 0) {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
+// The leaf and subleaf: the low 32 bits of EAX and ECX, the first and third of four registers.
+bool ReadRegisters(const std::string& line, const RegisterLayout& layout, CpuidExecution& execution)
+{
+    const std::size_t field = 4 + layout.width + 1;
+    bool valid = line.size() == 4 * field - 1 && line.compare(2 * field, 4, layout.first.substr(0, 1) + "CX=") == 0;
     if (valid) {
-        execution.leaf = static_cast<std::uint32_t>(HexField(line.substr(4, 8), valid));
-        execution.subleaf = static_cast<std::uint32_t>(HexField(line.substr(30, 8), valid));
+        execution.leaf = static_cast<std::uint32_t>(HexField(line.substr(4 + layout.width - 8, 8), valid));
+        execution.subleaf = static_cast<std::uint32_t>(HexField(line.substr(2 * field + 4 + layout.width - 8, 8), valid));
+        // The high digits of x86-64's registers must be digits too.
+        HexField(line.substr(4, layout.width), valid);
+        HexField(line.substr(2 * field + 4, layout.width), valid);
     }
     return valid;
 }
@@ -144,7 +171,8 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
 {
     // The threads of a process share its log. QEMU writes a translated block, an execution's
     // "Trace" line and the registers before it each in one piece, but other threads' pieces
-    // may come between an execution and its registers; the registers name the address (EIP).
+    // may come between an execution and its registers; the registers name the address (EIP, or
+    // RIP on x86-64).
     struct Pending {
         std::uint64_t address;
         std::size_t cpuid; // its place in log.cpuids, or NotCpuid
@@ -160,6 +188,7 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
     std::size_t blockInstructions = 0;
     bool inRegisters = false;    // in the registers logged before an execution
     bool registersPlaced = false; // their EIP named the execution they belong to
+    const RegisterLayout* layout = nullptr; // the layout of the registers being read
     CpuidExecution registers{};
     std::string line;
     int number = 0;
@@ -171,10 +200,10 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
     while (std::getline(in, line)) {
         ++number;
         bool valid = true;
-        if (inRegisters && IsRegisterLine(line) && line.rfind("EAX=", 0) != 0) {
-            if (line.rfind("EIP=", 0) == 0) {
-                const std::uint64_t address = HexField(line.substr(4, 8), valid);
-                if (!valid || line.size() < 13 || line[12] != ' ' || registersPlaced) {
+        if (inRegisters && IsRegisterLine(line) && FirstRegisterLine(line) == nullptr) {
+            if (line.rfind(layout->pointer, 0) == 0) {
+                const std::uint64_t address = HexField(line.substr(4, layout->width), valid);
+                if (!valid || line.size() < 5 + layout->width || line[4 + layout->width] != ' ' || registersPlaced) {
                     unreadable();
                 }
                 const auto due = std::find_if(pending.begin(), pending.end(),
@@ -192,7 +221,8 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
             continue;
         }
         if (inRegisters && !registersPlaced) {
-            Fail(name + ", line " + std::to_string(number) + ": registers without EIP before it");
+            Fail(name + ", line " + std::to_string(number) + ": registers without " + layout->pointer.substr(0, 3)
+                 + " before it");
         }
         inRegisters = false;
         if (line == "----------------") {
@@ -251,8 +281,9 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
                 stopped[last->second] = true;
                 last->second = NotCpuid;
             }
-        } else if (line.rfind("EAX=", 0) == 0) {
-            if (!ReadRegisters(line, registers)) {
+        } else if (FirstRegisterLine(line) != nullptr) {
+            layout = FirstRegisterLine(line);
+            if (!ReadRegisters(line, *layout, registers)) {
                 unreadable();
             }
             inRegisters = true;
@@ -262,7 +293,8 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
         }
     }
     if (inRegisters && !registersPlaced) {
-        Fail(name + ", line " + std::to_string(number) + ": registers without EIP before it");
+        Fail(name + ", line " + std::to_string(number) + ": registers without " + layout->pointer.substr(0, 3)
+             + " before it");
     }
     // A thread ended mid-way may leave an execution without registers; a CPUID needs them.
     for (const Pending& execution : pending) {
@@ -350,10 +382,15 @@ TracedRun TraceCpuidUnderQemu(const std::vector<std::string>& command, const std
     std::vector<std::string> watched = {"env", "QEMU_LOG=in_asm,exec,cpu,nochain", "QEMU_SINGLESTEP=1",
                                         "QEMU_ONE_INSN_PER_TB=1", "QEMU_LOG_FILENAME=" + folder + "/cpuid.%d"};
     if (code.image.compare(0, 2, "MZ") == 0) {
-        // Under qemu-i386, Wine's own i386 ELF programs sit at 0x400000, the exe's image base,
-        // so Wine moves the exe below it. Only that window is logged: the ELF programs' code
-        // (the Wine server's above all) would fill gigabytes. Windows maps nothing below 64 KiB.
-        watched.push_back("QEMU_DFILTER=0x10000.." + HexText(code.linkedBase - 1));
+        // Only the addresses from 64 KiB, below which Windows maps nothing, to the end of the
+        // exe's image are logged: Wine puts the exe at its image base or, where its own ELF
+        // programs sit there, below it, and the code of those programs (the Wine server's above
+        // all) would fill gigabytes.
+        std::uint64_t end = code.linkedBase;
+        for (const LoadedPart& part : code.parts) {
+            end = std::max(end, part.address + part.size);
+        }
+        watched.push_back("QEMU_DFILTER=0x10000.." + HexText(end - 1));
     }
     watched.insert(watched.end(), command.begin(), command.end());
     const ChildResult run = RunChild(watched);

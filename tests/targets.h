@@ -59,6 +59,15 @@ struct Target {
     std::string qemuCpu;
     std::string tracer;     // what watches its CPUIDs: "ptrace" or "qemu-log"
     std::string objdump;    // the binutils objdump of its toolchain
+    // A Windows exe's facts, "" or none for the others: its PE format ("PE32" or "PE32+"), the
+    // flags its header carries (as the PE format names them), the processor its manifest names,
+    // the oldest Windows NT it declares ("5.1"), and the kind of Wine prefix that runs it.
+    std::string peFormat;
+    std::vector<std::string> peFlags;
+    std::string manifestArch;
+    std::string windowsFloor;
+    std::string wineArch;   // "win32" or "win64", as Wine's WINEARCH names them
+    std::string wineOldest; // Wine's name for the oldest Windows it declares: "winxp"
     bool isStatic = false;
     bool host = false; // the build that holds this test driver
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
@@ -113,6 +122,12 @@ inline Target DescribedTarget(const std::string& preset)
         target.qemuCpu = description.at("qemu_cpu").get<std::string>();
         target.tracer = description.at("tracer").get<std::string>();
         target.objdump = description.at("objdump").get<std::string>();
+        target.peFormat = description.at("pe_format").get<std::string>();
+        target.peFlags = Split(description.at("pe_flags").get<std::string>(), ' ');
+        target.manifestArch = description.at("manifest_arch").get<std::string>();
+        target.windowsFloor = description.at("windows_floor").get<std::string>();
+        target.wineArch = description.at("wine_arch").get<std::string>();
+        target.wineOldest = description.at("wine_oldest").get<std::string>();
         target.isStatic = description.at("static").get<bool>();
         target.host = preset == SIGPROBE_HOST_PRESET;
         target.glibcFloor = description.at("glibc_floor").get<std::string>();

@@ -4,7 +4,9 @@
 // tools print, and to one they cannot read: a reader that finds nothing where it cannot read
 // would let a broken program pass. None of these needs a build or a release.
 #include <fstream>
+#include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,8 +70,19 @@ TEST_P(WindowsXpImports, NameEveryImportBeyondTheList)
 {
     const ImportTable table = ReadImportTable(GetParam().importTable);
     EXPECT_EQ(table.unreadable, std::vector<std::string>{});
-    EXPECT_EQ(ImportsBeyondWindowsXp(table.namesByDll),
+    EXPECT_EQ(ImportsBeyondOldestWindows(table.namesByDll, "PE32"),
               (std::vector<std::string>{"KERNEL32.dll!GetTickCount64", "bcrypt.dll!BCryptGenRandom"}));
+}
+
+// x64's own exception routine is in the first x64 Windows, never in 32-bit XP; a PE format the
+// lists do not know is an error, not an empty answer.
+TEST(WindowsXpImports, HoldEachPeFormatToItsOldestWindows)
+{
+    const std::map<std::string, std::vector<std::string>> imports = {
+        {"KERNEL32.dll", {"Sleep", "__C_specific_handler"}}, {"msvcrt.dll", {"fwrite"}}};
+    EXPECT_EQ(ImportsBeyondOldestWindows(imports, "PE32"), std::vector<std::string>{"KERNEL32.dll!__C_specific_handler"});
+    EXPECT_EQ(ImportsBeyondOldestWindows(imports, "PE32+"), std::vector<std::string>{});
+    EXPECT_THROW(ImportsBeyondOldestWindows(imports, "PE64"), std::runtime_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures), CaseNames());

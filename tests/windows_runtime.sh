@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# Usage: tests/windows_runtime.sh FOLDER VERSION...
+# Usage: tests/windows_runtime.sh FOLDER CURRENT TREE...
 # Makes, once, the Windows runtime in which the tests start Windows programs
 # (tests/windows_run.sh):
 #
-#   FOLDER/root            a Debian 13 root with Wine's 32-bit half and qemu-user, from this
-#                          machine's Debian mirror. Debian 13's whatever this machine runs:
-#                          Debian 12's Wine 8 does not start under its qemu 7.2.
-#   FOLDER/prefix-VERSION  a Wine prefix that plays that Windows version (winecfg's names:
-#                          winxp, win10, ...), made on an emulated processor.
+#   FOLDER/root                 a Debian 13 root with Wine, both halves, and qemu-user, from
+#                               this machine's Debian mirror. Debian 13's whatever this machine
+#                               runs: Debian 12's Wine 8 does not start under its qemu 7.2.
+#   FOLDER/prefix-KIND-VERSION  a Wine prefix of that kind (win32 or win64, as WINEARCH names
+#                               them) that plays that Windows version (winecfg's names: winxp,
+#                               winxp64, win10, ...), made on an emulated processor.
+#
+# The prefixes are those the Windows builds among the build trees TREE... run in, as each
+# describes itself: of its kind, one for the oldest Windows it is made for and one for CURRENT.
 #
 # Nothing is installed on this machine, and no root is needed. Run by an ordinary user,
 # mmdebstrap makes the root in a user namespace of its own, where the user's subordinate ids
@@ -18,11 +22,22 @@
 # runs, in a namespace where this process alone is root, may use all of it.
 set -euo pipefail
 here=$(dirname "$0")
+# shellcheck source=tools/targets.sh
+source "$here/../tools/targets.sh"
 folder=$(mkdir -p "$1" && cd "$1" && pwd)
-shift
+current=$2
+shift 2
 release=trixie
 
-if [[ ! -x $folder/root/usr/lib/wine/wine ]]; then
+prefixes=()
+for tree in "$@"; do
+    if [[ $(build_fact "$tree" .system) == windows ]]; then
+        kind=$(build_fact "$tree" .wine_arch)
+        prefixes+=("$kind-$(build_fact "$tree" .wine_oldest)" "$kind-$current")
+    fi
+done
+
+if [[ ! -x $folder/root/usr/lib/wine/wine || ! -x $folder/root/usr/lib/wine/wine64 ]]; then
     command -v mmdebstrap >/dev/null || { echo "windows_runtime: mmdebstrap is missing (the test command installs it)"; exit 2; }
     mode=root
     if [[ $(id -u) -ne 0 ]]; then
@@ -38,11 +53,12 @@ if [[ ! -x $folder/root/usr/lib/wine/wine ]]; then
     part=$folder/root.part
     rm -rf "$part"
     mkdir "$part"
-    # Wine's 32-bit half and of qemu-user's emulators only the one for i386; no documentation.
-    # The devices come from this machine when the root is used.
-    mmdebstrap --mode="$mode" --variant=apt --architectures=amd64,i386 --include=wine,wine32:i386,qemu-user \
+    # Wine's 32- and 64-bit halves and of qemu-user's emulators only those for them; no
+    # documentation. The devices come from this machine when the root is used.
+    mmdebstrap --mode="$mode" --variant=apt --architectures=amd64,i386 --include=wine,wine64,wine32:i386,qemu-user \
         --aptopt='APT::Install-Recommends "false"' \
         --dpkgopt='path-exclude=/usr/bin/qemu-*' --dpkgopt='path-include=/usr/bin/qemu-i386' \
+        --dpkgopt='path-include=/usr/bin/qemu-x86_64' \
         --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*' \
         --dpkgopt='path-exclude=/usr/share/locale/*' \
         "$release" - "$mirror" 2>"$folder/mmdebstrap.log" \
@@ -50,26 +66,27 @@ if [[ ! -x $folder/root/usr/lib/wine/wine ]]; then
         || { tail -n 5 "$folder/mmdebstrap.log"; echo "windows_runtime: mmdebstrap of Debian $release with Wine and qemu failed"; exit 1; }
     mv "$part" "$folder/root"
 fi
-echo "root: Debian $(cat "$folder/root/etc/debian_version"), $(dpkg-query --admindir="$folder/root/var/lib/dpkg" -W -f '${Package} ${Version}, ' wine32:i386 qemu-user | sed 's/, $//')"
+echo "root: Debian $(cat "$folder/root/etc/debian_version"), $(dpkg-query --admindir="$folder/root/var/lib/dpkg" -W -f '${Package} ${Version}, ' wine32:i386 wine64 qemu-user | sed 's/, $//')"
 
-for version in "$@"; do
-    prefix=$folder/prefix-$version
+for name in "${prefixes[@]}"; do
+    version=${name#*-}
+    prefix=$folder/prefix-$name
     if [[ ! -f $prefix.made ]]; then
         rm -rf "$prefix"
         mkdir -p "$prefix"
         # The value winecfg -v sets: under qemu, winecfg ends with status 0 without saving it.
         # shellcheck disable=SC2016 # expanded by the shell inside the runtime
-        bash "$here/windows_run.sh" --make-prefix "$folder" "$version" emulated sh -c \
-            'wineboot -i && wine reg add "HKCU\\Software\\Wine" /v Version /d "$1" /f && wineserver -w' \
+        bash "$here/windows_run.sh" --make-prefix "$folder" "$name" emulated sh -c \
+            'wine wineboot -i && wine reg add "HKCU\\Software\\Wine" /v Version /d "$1" /f && wineserver -w' \
             sh "$version" >"$prefix.log" 2>&1 \
             || { tail -n 5 "$prefix.log"; echo "windows_runtime: making the prefix for $version failed"; exit 1; }
         grep -qx "\"Version\"=\"$version\"" "$prefix/user.reg" \
             || { echo "windows_runtime: the prefix does not play $version (no \"Version\"=\"$version\" in user.reg)"; exit 1; }
         # What Windows says it is, in cmd's own words.
-        bash "$here/windows_run.sh" "$folder" "$version" emulated wine cmd /c ver 2>/dev/null | tr -d '\r' \
+        bash "$here/windows_run.sh" "$folder" "$name" emulated wine cmd /c ver 2>/dev/null | tr -d '\r' \
             | sed '/^$/d' >"$prefix.part"
         mv "$prefix.part" "$prefix.made"
     fi
-    echo "prefix-$version: $(cat "$prefix.made"), $(du -sh "$prefix" | cut -f 1)"
+    echo "prefix-$name: $(cat "$prefix.made"), $(du -sh "$prefix" | cut -f 1)"
 done
 echo "root: $(du -sh "$folder/root" | cut -f 1)"

@@ -33,7 +33,7 @@ install_missing() {
 # What building and packaging every target needs. The lists are read by the scripts that
 # source this file, which shellcheck cannot see from here.
 # shellcheck disable=SC2034
-release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils dpkg-dev fakeroot file rpm git jq)
+release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils dpkg-dev fakeroot file rpm git jq)
 # What signing a release needs beyond that: rpm's signing tool comes with rpm.
 # shellcheck disable=SC2034
 signing_packages=(gpg gpg-agent)
