@@ -223,12 +223,12 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeRun);
 INSTANTIATE_TEST_SUITE_P(NativeTargets, NativeRun, testing::ValuesIn(NativeTargets()),
                          CaseNames());
 
-// Where i386 programs go through qemu-i386, this is the processor it shows them: the same one
-// to both sides of a comparison. Where they run natively, qemu is not involved and both
-// sides see this machine's own processor.
-std::vector<std::string> OnThisMachineAsI386(const Target& i386, const std::vector<std::string>& command)
+// Where the programs go through qemu-user (i386 ones on a kernel without IA32 emulation), this
+// is the processor it shows them: the same one to both sides of a comparison. Where they run
+// natively, qemu is not involved and both sides see this machine's own processor.
+std::vector<std::string> OnThisMachine(const Target& target, const std::vector<std::string>& command)
 {
-    return Concat({"env", "QEMU_CPU=" + QemuCpuOption(TheExpectedProcessor, CpuModel(i386))}, command);
+    return Concat({"env", "QEMU_CPU=" + QemuCpuOption(TheExpectedProcessor, CpuModel(target))}, command);
 }
 
 class NativeI386Run : public testing::TestWithParam<Target> {};
@@ -256,23 +256,25 @@ INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(TargetsWh
                          CaseNames());
 
 // The Windows build as a plain run starts it: with Wine on this machine's processor where the
-// kernel runs i386 programs, and under qemu-i386 where it does not.
+// kernel runs programs of its instruction set, and under qemu-user where it does not; beside it
+// the dynamic Linux build of the same instruction set, started the same way.
 class WindowsOnThisMachine : public testing::TestWithParam<Run> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsOnThisMachine);
 
-TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxI386BuildReportsOnTheSameProcessor)
+TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxBuildOfItsInstructionSetReportsOnTheSameProcessor)
 {
     const ::Run& run = GetParam();
-    const std::optional<Target> i386 = FirstTarget(IsLinuxI386);
-    ASSERT_TRUE(i386.has_value()) << "no Linux i386 build is checked here to compare with";
+    const std::optional<Target> linuxBuild = FirstTarget(
+        [&](const Target& target) { return IsDynamicLinux(target) && target.arch == run.target.arch; });
+    ASSERT_TRUE(linuxBuild.has_value()) << "no dynamic Linux build for " << run.target.arch << " is checked here to compare with";
     ASSERT_EQ(ProgramRunProblem(run), "");
-    ASSERT_EQ(ProgramProblem(*i386), "");
-    const ChildResult reference = RunChild(OnThisMachineAsI386(*i386, Command(PlainRun(*i386), Program(*i386))));
+    ASSERT_EQ(ProgramProblem(*linuxBuild), "");
+    const ChildResult reference = RunChild(OnThisMachine(*linuxBuild, Command(PlainRun(*linuxBuild), Program(*linuxBuild))));
     const std::optional<std::uint32_t> value = ReportedValue(reference.stdoutBytes, "\n");
     ASSERT_TRUE(value.has_value()) << "not a report: " << testing::PrintToString(reference.stdoutBytes);
     ASSERT_EQ(reference.ending, ExpectedEnding(*value));
 
-    const ChildResult result = RunChild(OnThisMachineAsI386(*i386, Command(run, Program(run.target))));
+    const ChildResult result = RunChild(OnThisMachine(*linuxBuild, Command(run, Program(run.target))));
     EXPECT_EQ(result.stdoutBytes, WithLineEnd(reference.stdoutBytes, LineEnd(run.target)));
     EXPECT_EQ(result.ending, reference.ending);
 }

@@ -61,7 +61,10 @@ exec unshare --user --map-root-user --mount --propagation private --pid --fork -
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmpfs "$root/tmp"
     mkdir -p "$root$project" "$root/tmp/prefix/changes" "$root/tmp/prefix/work" "$root/tmp/bin"
-    ln -s "$loader" "$root/tmp/bin/wine"
+    # wine is the loader of the prefix'"'"'s kind, by its own name: Wine starts new processes
+    # through the loader it was started as (WINELOADER), which a link named wine would hide.
+    printf "#!/bin/sh\nWINELOADER=%s exec %s \"\$@\"\n" "$loader" "$loader" >"$root/tmp/bin/wine"
+    chmod +x "$root/tmp/bin/wine"
     mount --bind "$project" "$root$project"
     if [[ $make_prefix == no ]]; then
         mount -t overlay overlay \
