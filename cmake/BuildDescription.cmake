@@ -14,16 +14,22 @@ set(SIGPROBE_CONTACT "${SIGPROBE_VENDOR} <sigprobe@example.invalid>")
 set(SIGPROBE_RPM_RELEASE 1)
 
 # The kinds of file a release is made of, one row a kind: the kind, which builds make one
-# (linux, dynamic-linux or windows), the CPack generator that makes it, the file's name, and
-# the folder of the unpacked file that the install tree's prefix becomes. Names and folders
-# take this build's facts: @package@, @version@, @rpm_release@, @deb_arch@, @rpm_arch@ and
-# @archive_folder@. Once per release come the source archive, the bill of materials and the
-# checksums, named below. A new kind needs a row here and one in the tests (release_files.h).
+# (linux, dynamic-linux or windows), what makes it (cpack:GENERATOR, one of CPack's), the file's
+# name, the folder of the unpacked file that the install tree's prefix becomes, whether it adds
+# the notice and the licence texts of what the program embeds beside the other documents (yes
+# where the install tree has none and the file's users may have no
+# /usr/share/common-licenses: a Linux archive), how it is signed (none, or rpmsign: a
+# signature inside the file), and how the owners of its files are listed (tar, deb, rpm or
+# zip: the tool that lists them). Names and folders take this build's facts: @package@,
+# @version@, @rpm_release@, @deb_arch@, @rpm_arch@ and @archive_folder@. Once per release come
+# the source archive, the bill of materials and the checksums, named below. A new kind needs a
+# row here and one in the tests (release_files.h); what reads a column stops, naming the value,
+# where it does not know it.
 set(SIGPROBE_RELEASE_KINDS
-    "tar.gz  linux          TGZ  @archive_folder@.tar.gz                           @archive_folder@"
-    "zip     windows        ZIP  @archive_folder@.zip                              @archive_folder@"
-    "deb     linux          DEB  @package@_@version@_@deb_arch@.deb                usr"
-    "rpm     dynamic-linux  RPM  @package@-@version@-@rpm_release@.@rpm_arch@.rpm  usr")
+    "tar.gz  linux          cpack:TGZ  @archive_folder@.tar.gz                           @archive_folder@  yes  none     tar"
+    "zip     windows        cpack:ZIP  @archive_folder@.zip                              @archive_folder@  no   none     zip"
+    "deb     linux          cpack:DEB  @package@_@version@_@deb_arch@.deb                usr               no   none     deb"
+    "rpm     dynamic-linux  cpack:RPM  @package@-@version@-@rpm_release@.@rpm_arch@.rpm  usr               no   rpmsign  rpm")
 
 # The newest glibc symbol version a dynamic Linux build may use: the oldest glibc it runs with.
 set(SIGPROBE_GLIBC_FLOOR 2.34)
@@ -175,7 +181,8 @@ endif()
 # SIGPROBE_RELEASE_FILE_GENERATOR_KIND, SIGPROBE_RELEASE_FILE_PREFIX_KIND and
 # SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_KIND say its file's name, the CPack generator that makes
 # it, the folder of the unpacked file that the install tree's prefix becomes, and the one the
-# program sits in.
+# program sits in; ..._ADDS_NOTICE_KIND, ..._SIGNING_KIND and ..._OWNERS_KIND are the table's
+# columns. SIGPROBE_NOTICE_GENERATORS lists the generators whose files add the notice.
 function(sigprobe_release_names)
     # The names in the table of kinds take these.
     set(version "${PROJECT_VERSION}")
@@ -207,17 +214,30 @@ function(sigprobe_release_names)
     set(SIGPROBE_RPM_ARCH "${rpm_arch}" PARENT_SCOPE)
 
     set(kinds "")
+    set(notice_generators "")
     foreach(row IN LISTS SIGPROBE_RELEASE_KINDS)
         string(REGEX REPLACE " +" ";" row "${row}")
         list(GET row 0 kind)
         list(GET row 1 made_for)
-        list(GET row 2 generator)
+        list(GET row 2 maker)
         list(GET row 3 name)
         list(GET row 4 prefix)
+        list(GET row 5 adds_notice)
+        list(GET row 6 signing)
+        list(GET row 7 owners)
         if(NOT made_for IN_LIST build_kinds)
             continue()
         endif()
+        # The release makes every file with cpack; a kind that something else makes needs its
+        # maker in tools/release.sh first.
+        if(NOT maker MATCHES "^cpack:([A-Z]+)$")
+            message(FATAL_ERROR "The release kind ${kind} is made by ${maker}: the release makes files with CPack's generators only (cpack:GENERATOR)")
+        endif()
+        set(generator ${CMAKE_MATCH_1})
         list(APPEND kinds ${kind})
+        if(adds_notice)
+            list(APPEND notice_generators ${generator})
+        endif()
         string(CONFIGURE "${name}" name @ONLY)
         string(CONFIGURE "${prefix}" prefix @ONLY)
         set(program_folder "${prefix}/${SIGPROBE_PROGRAM_DIR}")
@@ -228,7 +248,11 @@ function(sigprobe_release_names)
         set(SIGPROBE_RELEASE_FILE_GENERATOR_${kind} ${generator} PARENT_SCOPE)
         set(SIGPROBE_RELEASE_FILE_PREFIX_${kind} "${prefix}" PARENT_SCOPE)
         set(SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_${kind} "${program_folder}" PARENT_SCOPE)
+        set(SIGPROBE_RELEASE_FILE_ADDS_NOTICE_${kind} ${adds_notice} PARENT_SCOPE)
+        set(SIGPROBE_RELEASE_FILE_SIGNING_${kind} ${signing} PARENT_SCOPE)
+        set(SIGPROBE_RELEASE_FILE_OWNERS_${kind} ${owners} PARENT_SCOPE)
     endforeach()
+    set(SIGPROBE_NOTICE_GENERATORS "${notice_generators}" PARENT_SCOPE)
     set(SIGPROBE_RELEASE_FILES ${kinds} PARENT_SCOPE)
 endfunction()
 sigprobe_release_names()
@@ -269,7 +293,14 @@ function(sigprobe_write_build_description path)
     foreach(kind IN LISTS SIGPROBE_RELEASE_FILES)
         sigprobe_json_object(file kind "${kind}" name "${SIGPROBE_RELEASE_FILE_NAME_${kind}}"
             prefix "${SIGPROBE_RELEASE_FILE_PREFIX_${kind}}"
-            program_folder "${SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_${kind}}")
+            program_folder "${SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_${kind}}"
+            signing "${SIGPROBE_RELEASE_FILE_SIGNING_${kind}}"
+            owners "${SIGPROBE_RELEASE_FILE_OWNERS_${kind}}")
+        set(adds_notice false)
+        if(SIGPROBE_RELEASE_FILE_ADDS_NOTICE_${kind})
+            set(adds_notice true)
+        endif()
+        string(JSON file SET "${file}" adds_notice ${adds_notice})
         string(JSON index LENGTH "${files}")
         string(JSON files SET "${files}" ${index} "${file}")
     endforeach()

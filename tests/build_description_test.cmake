@@ -32,6 +32,26 @@ function(row name expected)
     sigprobe_row(${name} "${problem}")
 endfunction()
 
+# edited_row(NAME MESSAGE FROM TO SETTING...): the same for a copy of the project whose
+# cmake/BuildDescription.cmake has FROM replaced by TO: a table row the project does not keep.
+function(edited_row name expected from to)
+    set(copy "${WORK}/${name}-source")
+    file(MAKE_DIRECTORY "${copy}")
+    foreach(part CMakeLists.txt CMakePresets.json LICENSE cmake src doc bench README.md)
+        file(COPY "${SOURCE}/${part}" DESTINATION "${copy}")
+    endforeach()
+    file(READ "${copy}/cmake/BuildDescription.cmake" description)
+    string(FIND "${description}" "${from}" at)
+    if(at EQUAL -1)
+        sigprobe_row(${name} "cmake/BuildDescription.cmake holds no \"${from}\" to replace")
+        return()
+    endif()
+    string(REPLACE "${from}" "${to}" description "${description}")
+    file(WRITE "${copy}/cmake/BuildDescription.cmake" "${description}")
+    set(SOURCE "${copy}")
+    row(${name} "${expected}" ${ARGN})
+endfunction()
+
 row(i386_named_for_a_64_bit_compiler
     "The build is for i386 (CMAKE_SYSTEM_PROCESSOR i686), but /usr/bin/c++ makes 8-byte pointers"
     -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=i686 -DCMAKE_CXX_COMPILER=/usr/bin/c++)
@@ -48,5 +68,11 @@ row(no_target_processor
 row(static_windows
     "SIGPROBE_STATIC makes one fully static Linux program; this build is for windows"
     "--toolchain=${SOURCE}/cmake/mingw-w64-i686.cmake" -DSIGPROBE_STATIC=ON)
+# A kind that something other than CPack makes stops the configuration before the release
+# can name, build or test it by guesswork.
+edited_row(release_kind_cpack_cannot_make
+    "The release kind zip is made by wixl:msi: the release makes files with CPack's generators only (cpack:GENERATOR)"
+    "zip     windows        cpack:ZIP" "zip     windows        wixl:msi"
+    "--toolchain=${SOURCE}/cmake/mingw-w64-i686.cmake")
 
 sigprobe_rows_end()

@@ -368,7 +368,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QemuTracedFixture);
 // A program whose code is in no process's log, as when the exe Wine ran is another one, is
 // never a run without CPUIDs: the tracer says so. Each target's program runs; its test double's
 // code is looked for.
-class ProgramNotInLog : public testing::TestWithParam<Run> {};
+class ProgramNotInLog : public testing::TestWithParam<ProgramRun> {};
 
 TEST_P(ProgramNotInLog, FailsLoudly)
 {

@@ -35,9 +35,8 @@ inline std::vector<std::string> WindowsVersions(const Target& target)
 }
 
 // How a target's programs are started: for a Windows target, the Windows version that Wine
-// plays; and the processor, this machine's own or an emulated one. In a test's body gtest's
-// own Test::Run hides the name: write ::Run there.
-struct Run {
+// plays; and the processor, this machine's own or an emulated one.
+struct ProgramRun {
     Target target;
     std::string windowsVersion; // a Windows target's, as Wine names it; "" for the others
     // qemu's -cpu properties after the model, as ",family=15,model=104,stepping=1"; none for
@@ -47,40 +46,40 @@ struct Run {
 
 // A plain run of the target: on this machine's processor, and for Windows with the first
 // Windows version.
-inline Run PlainRun(const Target& target)
+inline ProgramRun PlainRun(const Target& target)
 {
     return {target, IsWindows(target) ? WindowsVersions(target).front() : "", std::nullopt};
 }
 
 // The run on an emulated processor with these properties: under qemu-user, or for Windows in
 // the Windows runtime with Wine's own processes on it too.
-inline Run OnProcessor(Run run, const std::string& cpuProperties)
+inline ProgramRun OnProcessor(ProgramRun run, const std::string& cpuProperties)
 {
     run.cpuProperties = cpuProperties;
     return run;
 }
 
-inline Run OnExpectedProcessor(Run run)
+inline ProgramRun OnExpectedProcessor(ProgramRun run)
 {
     return OnProcessor(std::move(run), PropertiesAfterModel(TheExpectedProcessor));
 }
 
 // Failure messages name the run instead of dumping its fields.
-inline void PrintTo(const Run& run, std::ostream* out)
+inline void PrintTo(const ProgramRun& run, std::ostream* out)
 {
     *out << run.target.preset << (run.windowsVersion.empty() ? "" : " " + run.windowsVersion);
 }
 
 // A test's name for the run: its target's, with the Windows version Wine plays where it has one
 // (windows_x86_wine_winxp); the build's CTest list picks the Wine runs out by that "_wine_".
-inline std::string CaseName(const Run& run)
+inline std::string CaseName(const ProgramRun& run)
 {
     return CaseName(run.target) + (run.windowsVersion.empty() ? "" : "_wine_" + run.windowsVersion);
 }
 
 // The Wine prefix the runtime holds for the run, as tests/windows_run.sh names it: its kind and
 // the Windows version it plays.
-inline std::string WinePrefix(const Run& run)
+inline std::string WinePrefix(const ProgramRun& run)
 {
     return run.target.wineArch + "-" + run.windowsVersion;
 }
@@ -92,7 +91,7 @@ inline std::string FakeProgram(const Target& target)
 
 // "" where what the run needs beyond its target's build is there: for Windows, the runtime
 // with the prefix of its Windows version; else why not.
-inline std::string RuntimeProblem(const Run& run)
+inline std::string RuntimeProblem(const ProgramRun& run)
 {
     const std::string prefix = WindowsRuntimeFolder() + "/prefix-" + WinePrefix(run);
     if (!IsWindows(run.target) || Exists(prefix + ".made")) {
@@ -108,13 +107,13 @@ inline std::string FakeProgramProblem(const Target& target)
 }
 
 // The same for the program or its test double, and whatever else the run needs.
-inline std::string ProgramRunProblem(const Run& run)
+inline std::string ProgramRunProblem(const ProgramRun& run)
 {
     const std::string problem = ProgramProblem(run.target);
     return problem.empty() ? RuntimeProblem(run) : problem;
 }
 
-inline std::string FakeProgramRunProblem(const Run& run)
+inline std::string FakeProgramRunProblem(const ProgramRun& run)
 {
     const std::string problem = FakeProgramProblem(run.target);
     return problem.empty() ? RuntimeProblem(run) : problem;
@@ -152,7 +151,7 @@ inline bool KernelRunsProgramsOf(const Target& target)
 // instruction set under qemu-user on the processor QEMU_CPU names. On this machine's
 // processor: programs, Wine's among them, as they are where the kernel runs them and through
 // qemu-user where it does not. Asked only when a test runs, never while tests are listed.
-inline std::vector<std::string> Launcher(const Run& run)
+inline std::vector<std::string> Launcher(const ProgramRun& run)
 {
     const Target& target = run.target;
     if (IsWindows(target)) {
@@ -171,7 +170,7 @@ inline std::vector<std::string> Launcher(const Run& run)
 }
 
 // The command that starts the program as the run says, with these arguments.
-inline std::vector<std::string> Command(const Run& run, const std::string& program,
+inline std::vector<std::string> Command(const ProgramRun& run, const std::string& program,
                                         const std::vector<std::string>& arguments = {})
 {
     return Concat(Launcher(run), Concat({program}, arguments));
@@ -179,9 +178,9 @@ inline std::vector<std::string> Command(const Run& run, const std::string& progr
 
 // The runs of the wanted targets that this test build makes: a Windows target's once for each
 // Windows version that Wine plays, where it runs Windows programs at all.
-inline std::vector<Run> Runs(bool (*wanted)(const Target&))
+inline std::vector<ProgramRun> Runs(bool (*wanted)(const Target&))
 {
-    std::vector<Run> runs;
+    std::vector<ProgramRun> runs;
     for (const Target& target : TargetsWhere(wanted)) {
         if (!IsWindows(target)) {
             runs.push_back(PlainRun(target));

@@ -578,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleEveryProcessor, testing::Value
 // ---------------------------------------------------------------------------------------
 // The cmd.exe script under Wine's cmd, in a batch file beside sigprobe.exe.
 
-std::vector<Run> WindowsRuns()
+std::vector<ProgramRun> WindowsRuns()
 {
     return Runs(IsWindows);
 }
@@ -606,7 +606,7 @@ const std::vector<CmdScriptCase> CmdScriptCases = {
     {"missing", std::nullopt, "", "", "sigprobe did not run: status 9009", CmdNotFoundEnding},
 };
 
-class ReadmeCmdScript : public testing::TestWithParam<std::tuple<Run, CmdScriptCase>> {};
+class ReadmeCmdScript : public testing::TestWithParam<std::tuple<ProgramRun, CmdScriptCase>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeCmdScript);
 
 TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
@@ -685,7 +685,7 @@ std::string ForEachProcessor(const std::string& text, int count)
     return all;
 }
 
-class ReadmeEveryProcessorCmdScript : public testing::TestWithParam<std::tuple<Run, CmdEveryProcessorCase>> {};
+class ReadmeEveryProcessorCmdScript : public testing::TestWithParam<std::tuple<ProgramRun, CmdEveryProcessorCase>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeEveryProcessorCmdScript);
 
 TEST_P(ReadmeEveryProcessorCmdScript, AsksEachProcessorWindowsCounts)
@@ -735,7 +735,7 @@ const std::vector<PauseCase> PauseCases = {
     {"missing", "", "\r\n\r\nStatus 9009: sigprobe.exe did not run.\r\n" + PauseEnd},
 };
 
-class PauseScript : public testing::TestWithParam<std::tuple<Run, PauseCase>> {};
+class PauseScript : public testing::TestWithParam<std::tuple<ProgramRun, PauseCase>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PauseScript);
 
 TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)

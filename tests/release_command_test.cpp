@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -74,6 +75,34 @@ std::vector<std::string> FilesIn(const std::string& folder)
         }
     }
     return files;
+}
+
+// A kind whose row asks for a way of signing that the release does not know: the release names
+// the file and the way, and stops before it builds anything, leaving nothing behind.
+TEST(ReleaseCommand, StopsBeforeBuildingWhenAKindIsSignedInAWayItDoesNotKnow)
+{
+    const ScratchFolder scratch;
+    const std::string project = ProjectCopyWithOlderRelease(scratch.path());
+    const std::string table = project + "/cmake/BuildDescription.cmake";
+    const std::string row = "@archive_folder@  yes  none     tar\"";
+    std::string description = FileText(table);
+    const std::size_t at = description.find(row);
+    ASSERT_NE(at, std::string::npos) << "no tar.gz row ending in \"" << row << "\" in " << table;
+    description.replace(at, row.size(), "@archive_folder@  yes  minisign tar\"");
+    std::ofstream(table) << description;
+
+    const ChildResult release = RunChild({"bash", project + "/tools/release.sh"}, StdoutSink::Captured, StderrSink::WithStdout);
+
+    const std::optional<ReleaseFile> archive = FileOfKind(DescribedTarget(SIGPROBE_HOST_PRESET), "tar.gz");
+    ASSERT_TRUE(archive.has_value());
+    EXPECT_EQ(release.ending, "exit 2") << release.stdoutBytes;
+    EXPECT_EQ(LastWords(release.stdoutBytes), "release: " + archive->name
+                                                  + " is to be signed by \"minisign\", which the release does not know; "
+                                                    "nothing is built\n");
+    EXPECT_FALSE(std::filesystem::exists(project + "/dist"));
+    EXPECT_FALSE(std::filesystem::exists(project + "/release-key.asc"));
+    EXPECT_EQ(FilesIn(project + "/build/release/dist"), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(project + "/build/release/" SIGPROBE_HOST_PRESET "/sigprobe"));
 }
 
 // A preset whose files take the names of another target's: the release names both and the

@@ -113,6 +113,25 @@ inline std::string RpmTag(const std::string& rpm, const std::string& tag)
     return RpmQuery(rpm, "%{" + tag + "}\n");
 }
 
+// A package's long description as plain text, paragraphs apart by an empty line: dpkg-deb's
+// Description field without its synopsis, its lines freed of their leading space and " ." for
+// an empty one; rpm's %{DESCRIPTION} as it is.
+inline std::string DebDescription(const std::string& deb)
+{
+    std::vector<std::string> lines = Lines(ControlField(deb, "Description"));
+    std::string text;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        text += (line == " ." ? "" : line.substr(line.rfind(' ', 0) == 0 ? 1 : 0)) + "\n";
+    }
+    return text;
+}
+
+inline std::string RpmDescription(const std::string& rpm)
+{
+    return RpmQuery(rpm, "%{DESCRIPTION}\n");
+}
+
 // How people's tools unpack a package into an empty folder.
 inline std::vector<std::string> UnpackDeb(const std::string& path, const std::string& folder)
 {
@@ -165,10 +184,8 @@ struct ReleaseKind {
     // One field of a package's description, by the name this kind gives it, with a line feed
     // after it; none for an archive.
     std::string (*field)(const std::string& path, const std::string& name);
-    // Whether it holds the notice and licence texts of what the program embeds beside the
-    // program's other documents, where its install tree has none: a Linux archive's users may
-    // have no /usr/share/common-licenses.
-    bool noticesBesideDocuments;
+    // A package's long description as plain text; none for an archive.
+    std::string (*description)(const std::string& path);
 };
 
 inline std::vector<std::string> UnpackWithCmake(const std::string& path, const std::string& folder)
@@ -179,10 +196,10 @@ inline std::vector<std::string> UnpackWithCmake(const std::string& path, const s
 inline const std::vector<ReleaseKind>& ReleaseKinds()
 {
     static const std::vector<ReleaseKind> kinds = {
-        {"tar.gz", true, UnpackWithCmake, ArchiveMembers, nullptr, true},
-        {"zip", true, UnpackWithCmake, ArchiveMembers, nullptr, false},
-        {"deb", false, UnpackDeb, DebFiles, ControlField, false},
-        {"rpm", false, UnpackRpm, RpmFiles, RpmTag, false},
+        {"tar.gz", true, UnpackWithCmake, ArchiveMembers, nullptr, nullptr},
+        {"zip", true, UnpackWithCmake, ArchiveMembers, nullptr, nullptr},
+        {"deb", false, UnpackDeb, DebFiles, ControlField, DebDescription},
+        {"rpm", false, UnpackRpm, RpmFiles, RpmTag, RpmDescription},
     };
     return kinds;
 }

@@ -68,7 +68,7 @@ TEST_P(ReleaseFileListing, IsTheInstallTree)
     const ReleaseFile& file = GetParam().file;
     ASSERT_EQ(ReleaseProblem(file.name), "");
     std::vector<std::string> files = InstallFiles(target);
-    if (KindOf(file).noticesBesideDocuments) {
+    if (file.addsNotice) {
         for (const std::string& notice : NoticeFiles(target)) {
             files.push_back(target.names.docFolder + "/" + notice);
         }
@@ -384,7 +384,7 @@ std::string Mode(const std::string& path)
 
 // A release file of a target, and a run of the program it holds.
 struct RunnableFile : NamedCase<RunnableFile> {
-    Run run;
+    ProgramRun run;
     ReleaseFile file;
 };
 
@@ -420,7 +420,7 @@ std::vector<RunnableFile> RunnableFiles()
         if (IsWindows(file.target) && !SIGPROBE_RUNS_WINE) {
             continue;
         }
-        const Run run = PlainRun(file.target);
+        const ProgramRun run = PlainRun(file.target);
         runs.push_back({{CaseName(run) + file.name.substr(CaseName(file.target).size())}, run, file.file});
     }
     return runs;
@@ -429,20 +429,11 @@ std::vector<RunnableFile> RunnableFiles()
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnpackedProgram);
 INSTANTIATE_TEST_SUITE_P(ReleaseFiles, UnpackedProgram, testing::ValuesIn(RunnableFiles()), CaseNames());
 
-// The last paragraph of a package's long description: dpkg-deb's Description field (its
-// synopsis first, then lines that start with a space, " ." for an empty one), or rpm's
-// %{DESCRIPTION}.
-std::string LastParagraph(const std::string& description, bool debianLayout)
+// The last paragraph of a text whose paragraphs are apart by an empty line.
+std::string LastParagraph(const std::string& text)
 {
-    std::vector<std::string> lines = Lines(description);
-    if (debianLayout && !lines.empty()) {
-        lines.erase(lines.begin());
-        for (std::string& line : lines) {
-            line = line == " ." ? "" : line.substr(line.rfind(' ', 0) == 0 ? 1 : 0);
-        }
-    }
     std::string paragraph;
-    for (const std::string& line : lines) {
+    for (const std::string& line : Lines(text)) {
         paragraph = line.empty() ? "" : paragraph + (paragraph.empty() ? "" : "\n") + line;
     }
     return paragraph;
@@ -455,13 +446,11 @@ TEST(Packages, SayWhichBuildTheyAreAndWhenToTakeTheOther)
     std::map<bool, std::set<std::string>> paragraphsByBuild;
     for (const Target& target : TargetsWhere(IsLinux)) {
         std::vector<std::pair<std::string, std::string>> descriptions;
-        if (const std::optional<ReleaseFile> deb = FileOfKind(target, "deb")) {
-            ASSERT_EQ(ReleaseProblem(deb->name), "");
-            descriptions.emplace_back(deb->name, LastParagraph(ControlField(Released(deb->name), "Description"), true));
-        }
-        if (const std::optional<ReleaseFile> rpm = FileOfKind(target, "rpm")) {
-            ASSERT_EQ(ReleaseProblem(rpm->name), "");
-            descriptions.emplace_back(rpm->name, LastParagraph(RpmQuery(Released(rpm->name), "%{DESCRIPTION}\n"), false));
+        for (const ReleaseFile& file : target.names.files) {
+            if (KindOf(file).description != nullptr) {
+                ASSERT_EQ(ReleaseProblem(file.name), "");
+                descriptions.emplace_back(file.name, LastParagraph(KindOf(file).description(Released(file.name))));
+            }
         }
         const std::string opening = std::string("This is the ") + (target.isStatic ? "static" : "dynamic") + " build: ";
         // The other build, by its package's name.

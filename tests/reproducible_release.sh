@@ -144,12 +144,24 @@ without_signature() {
     { head -c 96 "$rpm" && tail -c +$((end + 1)) "$rpm"; } >"$out"
 }
 
+# Each release file with how its kind says it is signed and how its owners are listed; the
+# source archive is a tar archive of its own.
+declare -A signing=() owners=()
+while IFS=$'\t' read -r name signed listed; do
+    signing[$name]=$signed owners[$name]=$listed
+done < <(release_file_facts "$first"/build/release/*)
+owners[$(build_fact "$release_tree" .release.source)]=tar
+
 # Each signed rpm's checksum, and what it is without the signature.
 unsigned_sums=()
 stripped=$work/without-signature
 mkdir "$stripped"
 for file in $listing_second; do
-    [[ $file == *.rpm ]] || continue
+    case ${signing[$file]:-none} in
+        none) continue ;;
+        rpmsign) ;;
+        *) fail "$file is signed by \"${signing[$file]}\", which this check cannot take off"; continue ;;
+    esac
     without_signature "$first/dist/$file" "$stripped/signed-$file"
     without_signature "$second/dist/$file" "$stripped/unsigned-$file"
     if cmp -s "$first/dist/$file" "$second/dist/$file"; then
@@ -176,7 +188,7 @@ same() {
 }
 
 for file in $listing_second; do
-    [[ $file == *.rpm || $file == "$sums" || $file == "$sbom" ]] && continue
+    [[ ${signing[$file]:-none} != none || $file == "$sums" || $file == "$sbom" ]] && continue
     if cmp -s "$first/dist/$file" "$second/dist/$file"; then
         echo "$file: identical, $(stat -c %s "$first/dist/$file") bytes, $(sha256sum <"$first/dist/$file" | cut -d' ' -f1)"
     else
@@ -203,19 +215,38 @@ for dist in "$first/dist" "$second/dist"; do
 done
 
 # No archive names an owner but root, whoever released it: the packages' and the archives'
-# file lists, owner by number and by name.
+# file lists, owner by number and by name, read as each kind's row says.
+# zip_owners ZIP prints, for each member, "uid/gid" from its Info-ZIP Unix extra field (ID
+# 0x7875: version, size and bytes of the uid, size and bytes of the gid, little-endian), and
+# "none" for a member without one.
+zip_owners() {
+    zipinfo -v "$1" | awk '
+        function byte(h) { return (index("0123456789abcdef", substr(h, 1, 1)) - 1) * 16 + index("0123456789abcdef", substr(h, 2, 1)) - 1 }
+        /^Central directory entry #/ { if (member) print owner; member = 1; owner = "none"; next }
+        /subfield with ID 0x7875 / { take = 1; next }
+        take {
+            take = 0; gsub(/\./, ""); n = split($0, b, " ")
+            uid = 0; for (i = 2 + b[2]; i > 2; i--) uid = uid * 256 + byte(b[i])
+            at = 3 + b[2]; gid = 0; for (i = at + b[at]; i > at; i--) gid = gid * 256 + byte(b[i])
+            owner = uid "/" gid
+        }
+        END { if (member) print owner }'
+}
 for dist in "$first/dist" "$second/dist"; do
-    for file in "$dist"/*.tar.gz "$dist"/*.deb "$dist"/*.rpm; do
-        case $file in
-            *.deb) owners=$(dpkg-deb --fsys-tarfile "$file" | tar -tv --numeric-owner; dpkg-deb --fsys-tarfile "$file" | tar -tv) ;;
+    for file in $listing_second; do
+        [[ -n ${owners[$file]:-} ]] || continue
+        case ${owners[$file]} in
+            deb) owners_listed=$(dpkg-deb --fsys-tarfile "$dist/$file" | tar -tv --numeric-owner; dpkg-deb --fsys-tarfile "$dist/$file" | tar -tv) ;;
             # rpm keeps the names only.
-            *.rpm) owners=$(rpm -qp --qf '[- %{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$file" 2>/dev/null) ;;
+            rpm) owners_listed=$(rpm -qp --qf '[- %{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$dist/$file" 2>/dev/null) ;;
             # The source archive keeps the numbers only: it shows 0/0 either way.
-            *) owners=$(tar -tvzf "$file" --numeric-owner; tar -tvzf "$file") ;;
+            tar) owners_listed=$(tar -tvzf "$dist/$file" --numeric-owner; tar -tvzf "$dist/$file") ;;
+            zip) owners_listed=$(zip_owners "$dist/$file" | sed 's/^/- /') ;;
+            *) fail "$file: its owners are listed by \"${owners[$file]}\", which this check does not know"; continue ;;
         esac
-        found=$(awk '{ print $2 }' <<<"$owners" | LC_ALL=C sort -u | paste -sd ' ')
-        [[ -n $owners && $(tr ' ' '\n' <<<"$found" | grep -vx -e 0/0 -e root/root) == "" ]] \
-            || fail "$(basename "$file") in $dist names other owners than root: ${found:-none}"
+        found=$(awk '{ print $2 }' <<<"$owners_listed" | LC_ALL=C sort -u | paste -sd ' ')
+        [[ -n $owners_listed && $(tr ' ' '\n' <<<"$found" | grep -vx -e 0/0 -e root/root) == "" ]] \
+            || fail "$file in $dist names other owners than root: ${found:-none}"
     done
 done
 

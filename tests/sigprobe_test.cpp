@@ -23,7 +23,7 @@
 
 namespace {
 
-std::vector<Run> EnabledRuns()
+std::vector<ProgramRun> EnabledRuns()
 {
     return Runs(IsAnyTarget);
 }
@@ -52,7 +52,7 @@ const std::vector<ReportCase> ReportCases = {
     {"printed_match_verdict_miss", 0x00060F81U, 0x00060F80U, "60F81", "exit 0"},
 };
 
-class ReportContract : public testing::TestWithParam<std::tuple<Run, ReportCase>> {};
+class ReportContract : public testing::TestWithParam<std::tuple<ProgramRun, ReportCase>> {};
 
 TEST_P(ReportContract, PrintsTheFirstReadingAndJudgesTheSecond)
 {
@@ -97,7 +97,7 @@ const std::vector<ChosenProcessorCase> ChosenProcessorCases = {
     {"no_extended_leaf_answers_leaf_5_of_the_expected_processor", NoExtendedLeafLevel5Expected, "0", "exit 0"},
 };
 
-class ChosenProcessor : public testing::TestWithParam<std::tuple<Run, ChosenProcessorCase>> {};
+class ChosenProcessor : public testing::TestWithParam<std::tuple<ProgramRun, ChosenProcessorCase>> {};
 
 TEST_P(ChosenProcessor, ReportsItsAnswerForLeaf80000001)
 {
@@ -151,7 +151,7 @@ const std::vector<VerdictCase> VerdictProcessors = {
     {"model_105", Model105, "exit 0"},
 };
 
-class UnwritableOutput : public testing::TestWithParam<std::tuple<Run, SinkCase, VerdictCase>> {};
+class UnwritableOutput : public testing::TestWithParam<std::tuple<ProgramRun, SinkCase, VerdictCase>> {};
 
 TEST_P(UnwritableOutput, KeepsTheVerdict)
 {
@@ -181,7 +181,7 @@ const std::vector<ArgumentsCase> ArgumentsCases = {
     {"three_arguments", {"a", "b", "c"}},
 };
 
-class IgnoredArguments : public testing::TestWithParam<std::tuple<Run, ArgumentsCase>> {};
+class IgnoredArguments : public testing::TestWithParam<std::tuple<ProgramRun, ArgumentsCase>> {};
 
 TEST_P(IgnoredArguments, ChangeNeitherBytesNorStatus)
 {
@@ -231,9 +231,9 @@ std::vector<std::string> OnThisMachine(const Target& target, const std::vector<s
     return Concat({"env", "QEMU_CPU=" + QemuCpuOption(TheExpectedProcessor, CpuModel(target))}, command);
 }
 
-class NativeI386Run : public testing::TestWithParam<Target> {};
+class NativeI386ProgramRun : public testing::TestWithParam<Target> {};
 
-TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
+TEST_P(NativeI386ProgramRun, AgreesWithTheX64BuildByteForByte)
 {
     const Target& target = GetParam();
     const I386Support support = KernelRunsI386();
@@ -251,19 +251,19 @@ TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
     EXPECT_EQ(i386.ending, x64.ending);
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
-INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(TargetsWhere(IsLinuxI386)),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386ProgramRun);
+INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386ProgramRun, testing::ValuesIn(TargetsWhere(IsLinuxI386)),
                          CaseNames());
 
 // The Windows build as a plain run starts it: with Wine on this machine's processor where the
 // kernel runs programs of its instruction set, and under qemu-user where it does not; beside it
 // the dynamic Linux build of the same instruction set, started the same way.
-class WindowsOnThisMachine : public testing::TestWithParam<Run> {};
+class WindowsOnThisMachine : public testing::TestWithParam<ProgramRun> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsOnThisMachine);
 
 TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxBuildOfItsInstructionSetReportsOnTheSameProcessor)
 {
-    const ::Run& run = GetParam();
+    const ProgramRun& run = GetParam();
     const std::optional<Target> linuxBuild = FirstTarget(
         [&](const Target& target) { return IsDynamicLinux(target) && target.arch == run.target.arch; });
     ASSERT_TRUE(linuxBuild.has_value()) << "no dynamic Linux build for " << run.target.arch << " is checked here to compare with";

@@ -23,12 +23,18 @@
 
 // One file of the release as the build names it: its kind ("deb", "rpm", "tar.gz" or "zip",
 // one row of the build's table of kinds), its name, and, in the folder it unpacks into, the
-// folder that the install tree's prefix becomes and the one the program sits in.
+// folder that the install tree's prefix becomes and the one the program sits in; then its
+// kind's columns: whether it adds the notice and licence texts of what the program embeds
+// beside the other documents, where its install tree has none, how it is signed ("none" or
+// "rpmsign") and how its owners are listed.
 struct ReleaseFile {
     std::string kind;
     std::string name;
     std::string prefix;
     std::string programFolder;
+    bool addsNotice = false;
+    std::string signing;
+    std::string owners;
 };
 
 // What a target releases, as its build names it.
@@ -142,7 +148,9 @@ inline Target DescribedTarget(const std::string& preset)
         names.docFolder = description.at("doc_folder").get<std::string>();
         for (const nlohmann::json& file : description.at("files")) {
             names.files.push_back({file.at("kind").get<std::string>(), file.at("name").get<std::string>(),
-                                   file.at("prefix").get<std::string>(), file.at("program_folder").get<std::string>()});
+                                   file.at("prefix").get<std::string>(), file.at("program_folder").get<std::string>(),
+                                   file.at("adds_notice").get<bool>(), file.at("signing").get<std::string>(),
+                                   file.at("owners").get<std::string>()});
         }
         return target;
     } catch (const std::exception& error) {

@@ -32,7 +32,7 @@ std::vector<std::string> Leaves(const std::vector<CpuidExecution>& executions)
 
 // The programs: two readings, both of leaf 0x80000001, and nothing else from their own code.
 
-class WatchedProgram : public testing::TestWithParam<Run> {};
+class WatchedProgram : public testing::TestWithParam<ProgramRun> {};
 
 // Each build under the tracer its description names: ptrace for the builds this machine runs
 // as they are; QEMU's log of what they execute, on the expected processor, on every kernel,

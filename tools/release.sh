@@ -74,6 +74,16 @@ if [[ -n $shared ]]; then
     echo "$shared" >&2
     exit 2
 fi
+# The files signed inside, as their kinds' rows say; a way of signing the release does not know
+# stops it here, before anything is built.
+rpm_signed=()
+while IFS=$'\t' read -r name signing _; do
+    case $signing in
+        none) ;;
+        rpmsign) rpm_signed+=("$name") ;;
+        *) echo "release: $name is to be signed by \"$signing\", which the release does not know; nothing is built" >&2; exit 2 ;;
+    esac
+done < <(release_file_facts "${built[@]}")
 for preset in $presets; do
     CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) build_target "$preset" "$trees/$preset" "${release_options[@]}"
     # The archives take their files' owners from the staged tree: under fakeroot those are
@@ -93,14 +103,11 @@ copy_project "$trees/source/sigprobe-$version" "$SOURCE_DATE_EPOCH"
 tar -C "$trees/source" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --mode=u=rwX,go=rX -cf - "sigprobe-$version" | gzip -9n >"$staged/$source_archive"
 
-rpms=()
-while IFS= read -r -d '' rpm; do
-    rpms+=("$rpm")
-done < <(find "$staged" -name '*.rpm' -print0)
-if [[ -n $signing_key && ${#rpms[@]} -gt 0 ]]; then
+if [[ -n $signing_key && ${#rpm_signed[@]} -gt 0 ]]; then
     # rpm 4.18 (Debian 12) calls gpg2 by default, which Debian does not have; rpm 4.20
     # (Debian 13) calls gpg. A % in the key would be expanded as a macro.
-    rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name ${signing_key//%/%%}" --addsign "${rpms[@]}"
+    rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name ${signing_key//%/%%}" --addsign \
+        "${rpm_signed[@]/#/$staged/}"
 fi
 # The bill of materials and the sums describe the files as shipped, signatures included.
 bash tools/sbom.sh "$staged" "${built[@]}"

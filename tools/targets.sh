@@ -41,3 +41,10 @@ shared_release_names() {
 build_fact() {
     jq -er "$2" "$1/sigprobe-build.json" || { echo "no $2 in $1/sigprobe-build.json" >&2; return 1; }
 }
+
+# release_file_facts TREE... prints, for each file the configured build trees would release, its
+# name and the facts of its kind that the release and its checks act on (how it is signed, how
+# its owners are listed), tab-separated, one file a line.
+release_file_facts() {
+    jq -r '.files[] | [.name, .signing, .owners] | @tsv' "${@/%//sigprobe-build.json}"
+}
