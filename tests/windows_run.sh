@@ -43,7 +43,9 @@ project=$(cd "$(dirname "$0")/.." && pwd)
 PATH=$PATH:/usr/sbin:/sbin
 # The run has a /tmp of its own, gone with it; the caller's TMPDIR is no folder in the root.
 unset TMPDIR
-export WINEPREFIX=$folder/prefix-$prefix WINEDEBUG=-all
+# The prefix's kind is Wine's WINEARCH: where both halves of Wine are there, a prefix made
+# without it would be a 64-bit one whatever loader made it.
+export WINEPREFIX=$folder/prefix-$prefix WINEARCH=${prefix%%-*} WINEDEBUG=-all
 # No downloads of Mono or Gecko, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
