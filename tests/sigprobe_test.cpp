@@ -231,9 +231,9 @@ std::vector<std::string> OnThisMachine(const Target& target, const std::vector<s
     return Concat({"env", "QEMU_CPU=" + QemuCpuOption(TheExpectedProcessor, CpuModel(target))}, command);
 }
 
-class NativeI386ProgramRun : public testing::TestWithParam<Target> {};
+class NativeI386Run : public testing::TestWithParam<Target> {};
 
-TEST_P(NativeI386ProgramRun, AgreesWithTheX64BuildByteForByte)
+TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
 {
     const Target& target = GetParam();
     const I386Support support = KernelRunsI386();
@@ -251,8 +251,8 @@ TEST_P(NativeI386ProgramRun, AgreesWithTheX64BuildByteForByte)
     EXPECT_EQ(i386.ending, x64.ending);
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386ProgramRun);
-INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386ProgramRun, testing::ValuesIn(TargetsWhere(IsLinuxI386)),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
+INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(TargetsWhere(IsLinuxI386)),
                          CaseNames());
 
 // The Windows build as a plain run starts it: with Wine on this machine's processor where the
