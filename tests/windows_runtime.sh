@@ -68,25 +68,40 @@ if [[ ! -x $folder/root/usr/lib/wine/wine || ! -x $folder/root/usr/lib/wine/wine
 fi
 echo "root: Debian $(cat "$folder/root/etc/debian_version"), $(dpkg-query --admindir="$folder/root/var/lib/dpkg" -W -f '${Package} ${Version}, ' wine32:i386 wine64 qemu-user | sed 's/, $//')"
 
-for name in "${prefixes[@]}"; do
+# make_prefix NAME makes the prefix of that name, once; each in runs and namespaces of its own.
+make_prefix() {
+    local name=$1 version prefix
     version=${name#*-}
     prefix=$folder/prefix-$name
-    if [[ ! -f $prefix.made ]]; then
-        rm -rf "$prefix"
-        mkdir -p "$prefix"
-        # The value winecfg -v sets: under qemu, winecfg ends with status 0 without saving it.
-        # shellcheck disable=SC2016 # expanded by the shell inside the runtime
-        bash "$here/windows_run.sh" --make-prefix "$folder" "$name" emulated sh -c \
-            'wine wineboot -i && wine reg add "HKCU\\Software\\Wine" /v Version /d "$1" /f && wineserver -w' \
-            sh "$version" >"$prefix.log" 2>&1 \
-            || { tail -n 5 "$prefix.log"; echo "windows_runtime: making the prefix for $version failed"; exit 1; }
-        grep -qx "\"Version\"=\"$version\"" "$prefix/user.reg" \
-            || { echo "windows_runtime: the prefix does not play $version (no \"Version\"=\"$version\" in user.reg)"; exit 1; }
-        # What Windows says it is, in cmd's own words.
-        bash "$here/windows_run.sh" "$folder" "$name" emulated wine cmd /c ver 2>/dev/null | tr -d '\r' \
-            | sed '/^$/d' >"$prefix.part"
-        mv "$prefix.part" "$prefix.made"
-    fi
-    echo "prefix-$name: $(cat "$prefix.made"), $(du -sh "$prefix" | cut -f 1)"
+    [[ -f $prefix.made ]] && return 0
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    # The value winecfg -v sets: under qemu, winecfg ends with status 0 without saving it.
+    # shellcheck disable=SC2016 # expanded by the shell inside the runtime
+    bash "$here/windows_run.sh" --make-prefix "$folder" "$name" emulated sh -c \
+        'wine wineboot -i && wine reg add "HKCU\\Software\\Wine" /v Version /d "$1" /f && wineserver -w' \
+        sh "$version" >"$prefix.log" 2>&1 \
+        || { tail -n 5 "$prefix.log"; echo "windows_runtime: making the prefix $name failed"; return 1; }
+    grep -qx "\"Version\"=\"$version\"" "$prefix/user.reg" \
+        || { echo "windows_runtime: the prefix $name does not play $version (no \"Version\"=\"$version\" in user.reg)"; return 1; }
+    # What Windows says it is, in cmd's own words.
+    bash "$here/windows_run.sh" "$folder" "$name" emulated wine cmd /c ver 2>/dev/null | tr -d '\r' \
+        | sed '/^$/d' >"$prefix.part"
+    mv "$prefix.part" "$prefix.made"
+}
+
+# The prefixes are made side by side: each spends most of its time in one emulated process.
+jobs=()
+for name in "${prefixes[@]}"; do
+    make_prefix "$name" &
+    jobs+=("$!")
+done
+failed=0
+for job in "${jobs[@]}"; do
+    wait "$job" || failed=1
+done
+((failed == 0)) || exit 1
+for name in "${prefixes[@]}"; do
+    echo "prefix-$name: $(cat "$folder/prefix-$name.made"), $(du -sh "$folder/prefix-$name" | cut -f 1)"
 done
 echo "root: $(du -sh "$folder/root" | cut -f 1)"
