@@ -278,6 +278,12 @@ const std::vector<LogCase> LogCases = {
      LogCpuid + LogRunCpuid + LogRunCpuidAgain
          + "Stopped execution of TB chain before 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\n",
      {"8049005: 80000001/5"}, ""},
+    // The layout of QEMU 10 (Debian 13) for a chain stopped before a block: the guest address
+    // alone in the brackets.
+    {"stopped_with_the_guest_address_alone",
+     Log64Cpuid + Log64RunCpuid
+         + "Stopped execution of TB chain before 0x7f0000000080 [000000014000151f] QueryExtendedSignature\n",
+     {}, ""},
     {"two_instructions_in_a_block",
      "----------------\nIN: main\n0x08049003:  90                       nop      \n"
      "0x08049004:  0f a2                    cpuid    \n\n",

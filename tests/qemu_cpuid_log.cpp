@@ -65,6 +65,11 @@ std::uint64_t TracedAddress(const std::string& line, bool& valid)
     for (std::string part; std::getline(fields, part, '/');) {
         parts.push_back(part);
     }
+    // QEMU writes "Stopped execution of TB chain before HOST [GUEST] symbol" with the guest
+    // address alone in the brackets.
+    if (parts.size() == 1 && line.rfind("Stopped execution of TB chain before ", 0) == 0) {
+        return HexField(parts[0], valid);
+    }
     if (parts.size() != 4) {
         valid = false;
         return 0;
