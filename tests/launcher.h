@@ -120,8 +120,7 @@ inline std::string FakeProgramRunProblem(const ProgramRun& run)
 }
 
 // Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
-// built without IA32 emulation, and on others binfmt_misc hands them to an emulator. Programs
-// of the host's own instruction set it always executes.
+// built without IA32 emulation, and on others binfmt_misc hands them to an emulator.
 struct I386Support {
     bool native;
     std::string reason;
@@ -140,6 +139,8 @@ inline I386Support KernelRunsI386()
     return support;
 }
 
+// Whether this kernel executes the target's programs itself: those of the host's own
+// instruction set always, i386 ones where it runs them.
 inline bool KernelRunsProgramsOf(const Target& target)
 {
     const std::optional<Target> host = FirstTarget(IsHost);
@@ -163,7 +164,7 @@ inline std::vector<std::string> Launcher(const ProgramRun& run)
     if (run.cpuProperties) {
         return {Emulator(target), "-cpu", CpuModel(target) + *run.cpuProperties};
     }
-    if (IsLinuxI386(target) && !KernelRunsI386().native) {
+    if (!KernelRunsProgramsOf(target)) {
         return {Emulator(target)};
     }
     return {};

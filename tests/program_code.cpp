@@ -129,15 +129,15 @@ constexpr unsigned PeBaseRelocationDirectory = 5;
 constexpr std::uint16_t PeFunctionType = 0x20;
 
 // What sets the two PE formats apart, one row a format: the machine of the file header, the
-// optional header's magic, where in that header the image base lies and how wide it is, where
-// the count of data directories lies (the directories follow it), the base relocation type that
-// moves a word and the word's size, and whether C names take a leading underscore.
+// optional header's magic, where in that header the image base lies, where the count of data
+// directories lies (the directories follow it), the base relocation type that moves a word, the
+// size of a word (an address: the image base's too), and whether C names take a leading
+// underscore.
 struct PeFormat {
     const char* name;
     std::uint16_t machine;
     std::uint16_t magic;
     std::uint64_t imageBaseAt;
-    std::uint64_t imageBaseSize;
     std::uint64_t directoryCountAt;
     unsigned movingRelocation;
     std::uint64_t wordSize;
@@ -145,8 +145,8 @@ struct PeFormat {
 };
 
 constexpr PeFormat PeFormats[] = {
-    {"PE32 (i386)", 0x14C, 0x10B, 28, 4, 92, 3, 4, true},
-    {"PE32+ (x86-64)", 0x8664, 0x20B, 24, 8, 108, 10, 8, false},
+    {"PE32 (i386)", 0x14C, 0x10B, 28, 92, 3, 4, true},
+    {"PE32+ (x86-64)", 0x8664, 0x20B, 24, 108, 10, 8, false},
 };
 
 struct PeSection {
@@ -177,7 +177,6 @@ std::uint64_t PeFileOffset(const ProgramCode& code, std::uint64_t relative)
 void ReadPeRelocations(ProgramCode& code, const PeFormat& format, std::uint64_t table, std::uint64_t tableSize)
 {
     constexpr unsigned Absolute = 0;
-    code.movedWordSize = format.wordSize;
     for (std::uint64_t block = 0; block < tableSize;) {
         const std::uint64_t at = PeFileOffset(code, table + block);
         const auto page = Read<std::uint32_t>(code.image, at, code.program);
@@ -227,7 +226,8 @@ void ReadPe(ProgramCode& code)
     if (Read<std::uint16_t>(image, optionalHeader, program) != format->magic) {
         Fail(program + " is not a " + format->name + " image: its optional header has another magic number");
     }
-    code.linkedBase = format->imageBaseSize == 8 ? Read<std::uint64_t>(image, optionalHeader + format->imageBaseAt, program)
+    code.movedWordSize = format->wordSize;
+    code.linkedBase = format->wordSize == 8 ? Read<std::uint64_t>(image, optionalHeader + format->imageBaseAt, program)
                                                  : Read<std::uint32_t>(image, optionalHeader + format->imageBaseAt, program);
     code.relocatable = (Read<std::uint16_t>(image, optionalHeader + 70, program) & PeDynamicBase) != 0;
     const std::uint64_t directoryCount = Read<std::uint32_t>(image, optionalHeader + format->directoryCountAt, program);

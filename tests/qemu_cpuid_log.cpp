@@ -120,11 +120,8 @@ bool ReadRegisters(const std::string& line, const RegisterLayout& layout, CpuidE
     const std::size_t field = 4 + layout.width + 1;
     bool valid = line.size() == 4 * field - 1 && line.compare(2 * field, 4, layout.first.substr(0, 1) + "CX=") == 0;
     if (valid) {
-        execution.leaf = static_cast<std::uint32_t>(HexField(line.substr(4 + layout.width - 8, 8), valid));
-        execution.subleaf = static_cast<std::uint32_t>(HexField(line.substr(2 * field + 4 + layout.width - 8, 8), valid));
-        // The high digits of x86-64's registers must be digits too.
-        HexField(line.substr(4, layout.width), valid);
-        HexField(line.substr(2 * field + 4, layout.width), valid);
+        execution.leaf = static_cast<std::uint32_t>(HexField(line.substr(4, layout.width), valid));
+        execution.subleaf = static_cast<std::uint32_t>(HexField(line.substr(2 * field + 4, layout.width), valid));
     }
     return valid;
 }
@@ -198,6 +195,10 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
     std::string line;
     int number = 0;
     const auto unreadable = [&] { Fail("cannot read line " + std::to_string(number) + " of " + name + ": " + line); };
+    const auto noPointer = [&] {
+        Fail(name + ", line " + std::to_string(number) + ": registers without " + layout->pointer.substr(0, 3)
+             + " before it");
+    };
     const auto noRegisters = [&](const Pending& execution) {
         Fail(name + ", line " + std::to_string(execution.line) + ": no registers after the execution at "
              + HexText(execution.address) + ": QEMU must log \"cpu\" too");
@@ -226,8 +227,7 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
             continue;
         }
         if (inRegisters && !registersPlaced) {
-            Fail(name + ", line " + std::to_string(number) + ": registers without " + layout->pointer.substr(0, 3)
-                 + " before it");
+            noPointer();
         }
         inRegisters = false;
         if (line == "----------------") {
@@ -286,8 +286,8 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
                 stopped[last->second] = true;
                 last->second = NotCpuid;
             }
-        } else if (FirstRegisterLine(line) != nullptr) {
-            layout = FirstRegisterLine(line);
+        } else if (const RegisterLayout* first = FirstRegisterLine(line)) {
+            layout = first;
             if (!ReadRegisters(line, *layout, registers)) {
                 unreadable();
             }
@@ -298,8 +298,7 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
         }
     }
     if (inRegisters && !registersPlaced) {
-        Fail(name + ", line " + std::to_string(number) + ": registers without " + layout->pointer.substr(0, 3)
-             + " before it");
+        noPointer();
     }
     // A thread ended mid-way may leave an execution without registers; a CPUID needs them.
     for (const Pending& execution : pending) {
