@@ -22,9 +22,9 @@ set(SIGPROBE_RPM_RELEASE 1)
 # signature inside the file), and how the owners of its files are listed (tar, deb, rpm or
 # zip: the tool that lists them). Names and folders take this build's facts: @package@,
 # @version@, @rpm_release@, @deb_arch@, @rpm_arch@ and @archive_folder@. Once per release come
-# the source archive, the bill of materials and the checksums, named below. A new kind needs a
-# row here and one in the tests (release_files.h); what reads a column stops, naming the value,
-# where it does not know it.
+# the source archive, the bill of materials and the checksums, named in ReleaseOwnFiles.cmake.
+# A new kind needs a row here and one in the tests (release_files.h); what reads a column
+# stops, naming the value, where it does not know it.
 set(SIGPROBE_RELEASE_KINDS
     "tar.gz  linux          cpack:TGZ  @archive_folder@.tar.gz                           @archive_folder@  yes  none     tar"
     "zip     windows        cpack:ZIP  @archive_folder@.zip                              @archive_folder@  no   none     zip"
@@ -42,10 +42,13 @@ set(SIGPROBE_GLIBC_FLOOR 2.34)
 # QEMU's log of what the emulator executes on any other). Last what a Windows exe for it is:
 # its PE format, the processor its manifest names, the oldest Windows NT it declares (XP SP3
 # for i386; XP x64 and Server 2003, NT 5.2, were the first for x86-64), the kind of Wine
-# prefix that runs it, and the name by which Wine plays that oldest Windows.
+# prefix that runs it, and the name by which Wine plays that oldest Windows. Last the QEMU
+# system emulator of a machine of it, which boots its kernels. Every build's description
+# lists every row's names and emulators, so that what boots a kernel finds its machine
+# whichever targets were built.
 set(SIGPROBE_INSTRUCTION_SETS
-    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace    PE32+  amd64  5.2  win64  winxp64"
-    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log  PE32   x86    5.1  win32  winxp")
+    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace    PE32+  amd64  5.2  win64  winxp64  qemu-system-x86_64"
+    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log  PE32   x86    5.1  win32  winxp    qemu-system-i386")
 
 # The flags of a Windows exe's PE header (DllCharacteristics) that this project's exes carry,
 # one row a flag: its name, the ld option that sets it, and the PE formats it means something
@@ -63,16 +66,22 @@ set(SIGPROBE_PE_FLAGS
     # Its addresses may lie anywhere in the 64-bit space.
     "HIGH_ENTROPY_VA        --high-entropy-va  PE32+")
 
-# This build's system, as the preset's toolchain names it and as the compiler builds for, and
-# the C library its programs take printf and their start from. Wine runs a Windows program
-# among processes of its own, which only QEMU's log watches.
+# The C libraries a program may take printf and its start from, one row a library: its name,
+# the system it serves, and the preprocessor condition that holds once the compiler has read
+# one of its headers. mingw-w64 defines __MSVCRT__ for its Universal CRT too, which it tells
+# apart by _UCRT. A library without a row (musl, which names itself by no macro, or the UCRT)
+# stops the configuration: the tests know each library's imports and floors by its name.
+set(SIGPROBE_C_LIBRARIES
+    "glibc   linux    defined(__GLIBC__)"
+    "msvcrt  windows  defined(__MSVCRT__) && !defined(_UCRT)")
+
+# This build's system, as the preset's toolchain names it and as the compiler builds for. Wine
+# runs a Windows program among processes of its own, which only QEMU's log watches.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(SIGPROBE_SYSTEM linux)
-    set(SIGPROBE_C_LIBRARY glibc)
     set(system_tracer "")
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     set(SIGPROBE_SYSTEM windows)
-    set(SIGPROBE_C_LIBRARY msvcrt)
     set(system_tracer qemu-log)
 else()
     message(FATAL_ERROR "No target builds for ${CMAKE_SYSTEM_NAME}: only Linux and Windows")
@@ -86,6 +95,36 @@ endif()
 if(NOT compiler_system STREQUAL SIGPROBE_SYSTEM)
     message(FATAL_ERROR "The build is for ${SIGPROBE_SYSTEM} (CMAKE_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}), "
         "but ${CMAKE_CXX_COMPILER} builds for ${compiler_system}")
+endif()
+
+# Its C library, as the compiler's headers say: the one row of the system whose condition holds.
+include(CheckCXXSourceCompiles)
+set(SIGPROBE_C_LIBRARY "")
+set(known_libraries "")
+foreach(row IN LISTS SIGPROBE_C_LIBRARIES)
+    if(NOT row MATCHES "^([^ ]+) +([^ ]+) +(.+)$")
+        message(FATAL_ERROR "cannot read the C library row \"${row}\"")
+    endif()
+    set(library ${CMAKE_MATCH_1})
+    set(condition "${CMAKE_MATCH_3}")
+    if(NOT CMAKE_MATCH_2 STREQUAL SIGPROBE_SYSTEM)
+        continue()
+    endif()
+    list(APPEND known_libraries ${library})
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles("#include <cstdio>\n#if !(${condition})\n#error\n#endif\nint main() { return 0; }"
+        SIGPROBE_C_LIBRARY_IS_${library})
+    if(SIGPROBE_C_LIBRARY_IS_${library})
+        if(SIGPROBE_C_LIBRARY)
+            message(FATAL_ERROR "${CMAKE_CXX_COMPILER} takes both ${SIGPROBE_C_LIBRARY} and ${library}, by their rows' conditions")
+        endif()
+        set(SIGPROBE_C_LIBRARY ${library})
+    endif()
+endforeach()
+if(SIGPROBE_C_LIBRARY STREQUAL "")
+    list(JOIN known_libraries " or " known_libraries)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} takes a C library that no row names: not ${known_libraries} "
+        "(cmake/BuildDescription.cmake, SIGPROBE_C_LIBRARIES)")
 endif()
 
 # Its instruction set, as the toolchain names the processor and as the compiler's pointers are.
@@ -263,6 +302,20 @@ if(SIGPROBE_SYSTEM STREQUAL "windows")
     set(SIGPROBE_DOC_DIR .)
 endif()
 
+# The lintian override the static build's package carries, as a path in the install tree;
+# "" where it carries none. Only lintian before 2.136 needs it (LintianOverride.cmake), and the
+# package carries it for the lintian of the system that makes it.
+include(${CMAKE_CURRENT_LIST_DIR}/LintianOverride.cmake)
+set(SIGPROBE_LINTIAN_OVERRIDES "")
+if(SIGPROBE_STATIC AND "deb" IN_LIST SIGPROBE_RELEASE_FILES)
+    sigprobe_lintian_needs_static_pie_override(needs_override)
+    if(needs_override)
+        set(SIGPROBE_LINTIAN_OVERRIDES "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides/${SIGPROBE_PACKAGE}")
+    endif()
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseOwnFiles.cmake)
+
 # A JSON string of a CMake value.
 function(sigprobe_json_string out value)
     string(REPLACE "\\" "\\\\" value "${value}")
@@ -285,7 +338,7 @@ endfunction()
 # releases to PATH.
 function(sigprobe_write_build_description path)
     set(glibc_floor "")
-    if(SIGPROBE_SYSTEM STREQUAL "linux" AND NOT SIGPROBE_STATIC)
+    if(SIGPROBE_C_LIBRARY STREQUAL "glibc" AND NOT SIGPROBE_STATIC)
         set(glibc_floor ${SIGPROBE_GLIBC_FLOOR})
     endif()
 
@@ -308,15 +361,21 @@ function(sigprobe_write_build_description path)
     # A list would split into the object's keys and values.
     list(JOIN SIGPROBE_PE_FLAG_NAMES " " pe_flags)
 
-    # The key is no release file: a signed release leaves it beside dist/ for the releaser to
-    # publish apart from the release files.
+    set(instruction_sets "[]")
+    foreach(row IN LISTS SIGPROBE_INSTRUCTION_SETS)
+        string(REGEX REPLACE " +" ";" row "${row}")
+        list(GET row 0 name)
+        list(GET row 5 deb_arch)
+        list(GET row 9 qemu_cpu)
+        list(GET row 16 qemu_system)
+        sigprobe_json_object(set name ${name} deb_arch ${deb_arch} qemu_cpu ${qemu_cpu} qemu_system ${qemu_system})
+        string(JSON index LENGTH "${instruction_sets}")
+        string(JSON instruction_sets SET "${instruction_sets}" ${index} "${set}")
+    endforeach()
+
     set(version "${PROJECT_VERSION}")
-    sigprobe_json_object(release
-        source "sigprobe-${version}.tar.gz"
-        sbom "sigprobe-${version}.spdx.json"
-        sums SHA256SUMS
-        signature SHA256SUMS.asc
-        key release-key.asc)
+    sigprobe_release_own_files(own_files "${version}")
+    sigprobe_json_object(release ${own_files})
 
     sigprobe_json_object(description
         preset "${SIGPROBE_PRESET}"
@@ -337,6 +396,7 @@ function(sigprobe_write_build_description path)
         objdump "${CMAKE_OBJDUMP}"
         summary "${PROJECT_DESCRIPTION}"
         doc_folder "${SIGPROBE_DOC_DIR}"
+        lintian_overrides "${SIGPROBE_LINTIAN_OVERRIDES}"
         glibc_floor "${glibc_floor}"
         version "${version}"
         vendor "${SIGPROBE_VENDOR}"
@@ -353,6 +413,7 @@ function(sigprobe_write_build_description path)
     string(JSON description SET "${description}" static ${static})
     string(JSON description SET "${description}" files "${files}")
     string(JSON description SET "${description}" release "${release}")
+    string(JSON description SET "${description}" instruction_sets "${instruction_sets}")
     # Written only when it changes, so that what reads it is not made again for nothing.
     set(old "")
     if(EXISTS "${path}")

@@ -5,7 +5,6 @@
 # licence texts of embedded libraries, which the archives carry and the Debian package
 # leaves to /usr/share/common-licenses.
 include(GNUInstallDirs)
-include(${CMAKE_CURRENT_LIST_DIR}/LintianOverride.cmake)
 
 # What the program embeds of other people's code, read from its own link (cmake/embedded.sh).
 set(embedded_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
@@ -77,12 +76,10 @@ else()
     add_custom_target(sigprobe_copyright ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/copyright)
     install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${SIGPROBE_DOC_DIR})
-    if(SIGPROBE_STATIC)
-        sigprobe_lintian_needs_static_pie_override(needs_override)
-        if(needs_override)
-            install(FILES cmake/sigprobe-static.lintian-overrides
-                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME sigprobe-static)
-        endif()
+    if(SIGPROBE_LINTIAN_OVERRIDES)
+        cmake_path(GET SIGPROBE_LINTIAN_OVERRIDES PARENT_PATH overrides_folder)
+        cmake_path(GET SIGPROBE_LINTIAN_OVERRIDES FILENAME overrides_name)
+        install(FILES cmake/sigprobe-static.lintian-overrides DESTINATION ${overrides_folder} RENAME ${overrides_name})
     endif()
 endif()
 

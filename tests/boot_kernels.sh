@@ -2,15 +2,11 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
 # Usage: tests/boot_kernels.sh FOLDER
-# Fetches the Debian kernels the boot test starts, once: for each one FOLDER/NAME/vmlinuz, or
-# FOLDER/NAME.unserved with the reason where Debian's archive no longer serves it. Nothing is
-# installed and the machine's own apt sources are not touched: each release is read through
-# an apt configuration of its own under FOLDER.
-#
-#   debian12-i386    linux-image-686 of Debian 12, the last release with i386 kernels
-#   debian12-amd64   linux-image-amd64 of Debian 12
-#   debian11-amd64   linux-image-amd64 of Debian 11
-#   host-amd64       linux-image-amd64 of this machine's own release, where it is not Debian 12
+# Fetches the Debian kernels the boot test starts (tests/boot_kernels.txt), once: for each one
+# FOLDER/NAME/vmlinuz, or FOLDER/NAME.unserved with the reason where Debian's archive no longer
+# serves it, or FOLDER/NAME.same where this machine's release is one that another line boots.
+# Nothing is installed and the machine's own apt sources are not touched: each release is read
+# through an apt configuration of its own under FOLDER.
 set -euo pipefail
 folder=$(mkdir -p "$1" && cd "$1" && pwd)
 
@@ -74,16 +70,37 @@ fetch() {
     mv "$folder/$name.part" "$folder/$name"
 }
 
-fetch debian12-i386 bookworm i386 linux-image-686
-fetch debian12-amd64 bookworm amd64 linux-image-amd64
-fetch debian11-amd64 bullseye amd64 linux-image-amd64
-if [[ -n $host_release && $host_release != bookworm ]]; then
-    fetch host-amd64 "$host_release" amd64 linux-image-amd64
-fi
+# The table's lines without comments, each as: name release arch metapackage runs.
+table=$(dirname "$0")/boot_kernels.txt
+rows=()
+while read -r name release arch meta runs extra; do
+    [[ -z $name || $name == \#* ]] && continue
+    [[ -n $runs && -z $extra ]] || { echo "boot_kernels: cannot read the line of $name in $table" >&2; exit 1; }
+    rows+=("$name $release $arch $meta")
+done <"$table"
+for row in "${rows[@]}"; do
+    read -r name release arch meta <<<"$row"
+    if [[ $release == host ]]; then
+        [[ -n $host_release ]] || { echo "boot_kernels: /etc/os-release names no release for $name" >&2; exit 1; }
+        release=$host_release
+        same=""
+        for other in "${rows[@]}"; do
+            read -r other_name other_release other_arch _ <<<"$other"
+            if [[ $other_release == "$release" && $other_arch == "$arch" ]]; then
+                same=$other_name
+            fi
+        done
+        if [[ -n $same ]]; then
+            echo "this machine runs Debian $release, whose $arch kernel $same boots" >"$folder/$name.same"
+            continue
+        fi
+    fi
+    fetch "$name" "$release" "$arch" "$meta"
+done
 for kernel in "$folder"/*/vmlinuz; do
     echo "$(basename "$(dirname "$kernel")"): $(cat "$(dirname "$kernel")/package")"
 done
-for unserved in "$folder"/*.unserved; do
-    [[ -f $unserved ]] && echo "$(basename "$unserved" .unserved): $(cat "$unserved")"
+for left_out in "$folder"/*.unserved "$folder"/*.same; do
+    [[ -f $left_out ]] && echo "$(basename "${left_out%.*}"): $(cat "$left_out")"
 done
 exit 0

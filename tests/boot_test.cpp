@@ -22,7 +22,6 @@
 #include "child_process.h"
 #include "expected_report.h"
 #include "processors.h"
-#include "processors.h"
 #include "targets.h"
 #include "text.h"
 
@@ -32,7 +31,7 @@ namespace {
 const std::string KernelFolder = SIGPROBE_TEST_BUILD_DIR "/kernels/";
 
 struct BootCase : NamedCase<BootCase> {
-    // A kernel of tests/boot_kernels.sh; its name ends in its architecture.
+    // A kernel of tests/boot_kernels.txt.
     std::string kernel;
     CatalogueProcessor processor;
     // What every program booted must print, and how it must end.
@@ -51,8 +50,57 @@ const std::vector<BootCase> BootCases = {
     {"host_release_amd64_expected_processor", "host-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
 };
 
-// What emulates the machine of a kernel, by the architecture its name ends in: the system
-// emulator, and the generic processor model that the catalogue's rows start from.
+// A line of tests/boot_kernels.txt: the kernel's name, its Debian architecture, and the Debian
+// architectures of the programs it runs. (Its release and metapackage are for the script that
+// fetches it.)
+struct BootKernel {
+    std::string name;
+    std::string debArch;
+    std::vector<std::string> runs;
+};
+
+const std::string KernelTable = SIGPROBE_SOURCE_DIR "/tests/boot_kernels.txt";
+
+const std::vector<BootKernel>& BootKernels()
+{
+    static const std::vector<BootKernel> kernels = [] {
+        std::vector<BootKernel> read;
+        int number = 0;
+        for (const std::string& line : Lines(FileText(KernelTable))) {
+            ++number;
+            std::stringstream words(line);
+            std::string name;
+            std::string release;
+            std::string debArch;
+            std::string metapackage;
+            std::string runs;
+            std::string extra;
+            words >> name >> release >> debArch >> metapackage >> runs >> extra;
+            if (name.empty() || name[0] == '#') {
+                continue;
+            }
+            if (runs.empty() || !extra.empty()) {
+                throw std::runtime_error("cannot read line " + std::to_string(number) + " of " + KernelTable + ": " + line);
+            }
+            read.push_back({name, debArch, Split(runs, ',')});
+        }
+        return read;
+    }();
+    return kernels;
+}
+
+const BootKernel& KernelOf(const BootCase& bootCase)
+{
+    for (const BootKernel& kernel : BootKernels()) {
+        if (kernel.name == bootCase.kernel) {
+            return kernel;
+        }
+    }
+    throw std::runtime_error(KernelTable + " has no kernel " + bootCase.kernel);
+}
+
+// What emulates the machine of a kernel: the system emulator of its instruction set, and the
+// generic processor model that the catalogue's rows start from.
 struct KernelMachine {
     std::string emulator;
     std::string genericModel;
@@ -60,28 +108,25 @@ struct KernelMachine {
 
 KernelMachine MachineOf(const BootCase& bootCase)
 {
-    const std::string& kernel = bootCase.kernel;
-    const std::string architecture = kernel.substr(kernel.rfind('-') + 1);
-    if (architecture == "i386") {
-        return {"qemu-system-i386", "qemu32"};
+    const BootKernel& kernel = KernelOf(bootCase);
+    const std::optional<InstructionSet> set = InstructionSetOfDebianArch(kernel.debArch);
+    if (!set) {
+        throw std::runtime_error("no instruction set is Debian's " + kernel.debArch + ", the architecture of the kernel "
+                                 + kernel.name);
     }
-    if (architecture == "amd64") {
-        return {"qemu-system-x86_64", "qemu64"};
-    }
-    throw std::runtime_error("no machine is known here for the kernel " + kernel);
+    return {set->qemuSystem, set->qemuCpu};
 }
 
-bool IsI386Kernel(const BootCase& bootCase)
+bool KernelRuns(const BootCase& bootCase, const Target& target)
 {
-    return bootCase.kernel.size() > 5 && bootCase.kernel.substr(bootCase.kernel.size() - 5) == "-i386";
+    const std::vector<std::string>& runs = KernelOf(bootCase).runs;
+    return std::find(runs.begin(), runs.end(), target.names.deb_arch) != runs.end();
 }
 
 // The static builds a kernel runs: an i386 kernel only i386 ones, an amd64 kernel all of them.
 std::vector<Target> BuildsFor(const BootCase& bootCase)
 {
-    return TargetsWhere([&](const Target& target) {
-        return IsStaticLinux(target) && (!IsI386Kernel(bootCase) || target.arch == "i386");
-    });
+    return TargetsWhere([&](const Target& target) { return IsStaticLinux(target) && KernelRuns(bootCase, target); });
 }
 
 // What init writes for one program: its name, the bytes it printed and how it ended.
@@ -166,11 +211,10 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
 {
     const BootCase& bootCase = GetParam();
     const std::string kernel = KernelFolder + bootCase.kernel + "/vmlinuz";
-    if (bootCase.kernel == "host-amd64" && !Exists(kernel) && !Exists(KernelFolder + "host-amd64.unserved")) {
-        GTEST_SKIP() << "this machine runs Debian 12, whose kernel the debian12 cases boot";
-    }
-    if (Exists(KernelFolder + bootCase.kernel + ".unserved")) {
-        GTEST_SKIP() << "NOTE: " << FileText(KernelFolder + bootCase.kernel + ".unserved");
+    for (const char* leftOut : {".same", ".unserved"}) {
+        if (Exists(KernelFolder + bootCase.kernel + leftOut)) {
+            GTEST_SKIP() << "NOTE: " << FileText(KernelFolder + bootCase.kernel + leftOut);
+        }
     }
     ASSERT_TRUE(Exists(kernel)) << kernel << " is missing: tests/boot_kernels.sh fetches it";
 
@@ -178,7 +222,7 @@ TEST_P(KernelBoot, RunsEachStaticBuildAsTheOnlyProgram)
     ASSERT_FALSE(builds.empty()) << "no static build for this kernel is checked here";
     // init comes from a build of the kernel's own architecture where there is one.
     const std::optional<Target> initBuild = FirstTarget([&](const Target& target) {
-        return IsStaticLinux(target) && (target.arch == "i386") == IsI386Kernel(bootCase);
+        return IsStaticLinux(target) && target.names.deb_arch == KernelOf(bootCase).debArch;
     });
     const Target& initFrom = initBuild ? *initBuild : builds.front();
     const std::string init = Built(initFrom.preset, "tests/sigprobe_boot_init");

@@ -74,5 +74,15 @@ edited_row(release_kind_cpack_cannot_make
     "The release kind zip is made by wixl:msi: the release makes files with CPack's generators only (cpack:GENERATOR)"
     "zip     windows        cpack:ZIP" "zip     windows        wixl:msi"
     "--toolchain=${SOURCE}/cmake/mingw-w64-i686.cmake")
+# The C library is what the compiler's headers say, by the rows' conditions: one that no row
+# names, or that two rows claim, stops the configuration instead of being taken for glibc.
+edited_row(c_library_no_row_names
+    "/usr/bin/c++ takes a C library that no row names: not glibc (cmake/BuildDescription.cmake, SIGPROBE_C_LIBRARIES)"
+    "linux    defined(__GLIBC__)" "linux    defined(__NO_SUCH_C_LIBRARY__)"
+    -DCMAKE_CXX_COMPILER=/usr/bin/c++)
+edited_row(c_library_two_rows_claim
+    "/usr/bin/c++ takes both glibc and musl, by their rows' conditions"
+    "\"msvcrt  windows" "\"musl    linux    defined(__GLIBC__) || 1\"\n    \"msvcrt  windows"
+    -DCMAKE_CXX_COMPILER=/usr/bin/c++)
 
 sigprobe_rows_end()

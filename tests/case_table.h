@@ -16,14 +16,14 @@
 // The base of a row type: struct SinkCase : NamedCase<SinkCase> { ... }.
 template <typename Row>
 struct NamedCase {
-    std::string name;
+    std::string caseName;
 
     // gtest's own PrintTo is a template that takes any type as it is, and so wins over a
     // function that takes a base class: failure messages would dump the row's bytes. This one
     // takes the row's own type, found through its base, and wins in turn.
     friend void PrintTo(const Row& row, std::ostream* out)
     {
-        *out << row.name;
+        *out << row.caseName;
     }
 };
 
@@ -32,7 +32,7 @@ struct NamedCase {
 template <typename Row>
 std::string CaseName(const Row& row)
 {
-    return row.name;
+    return row.caseName;
 }
 
 // A parameter of several parts: their names, joined by underscores.

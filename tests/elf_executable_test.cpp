@@ -69,16 +69,6 @@ TEST_P(LinuxExecutable, CarriesTheHardeningItWasBuiltWith)
     EXPECT_TRUE(HasSegment(headers(), "GNU_RELRO")) << "no RELRO segment";
     EXPECT_EQ(DynamicValues(headers(), "FLAGS"), std::vector<std::string>{"BIND_NOW"}) << "lazy binding left on";
     EXPECT_EQ(HasSegment(headers(), "INTERP"), hasInterpreter);
-    ASSERT_EQ(target.cLibrary, "glibc") << "what follows knows glibc's library, symbols and notes only";
-    // libc is the one library a dynamic build may need; a static one needs none.
-    EXPECT_EQ(DynamicValues(headers(), "NEEDED"),
-              hasInterpreter ? std::vector<std::string>{"Shared library: [libc.so.6]"} : std::vector<std::string>{});
-
-    // In either symbol table: .dynsym where printf comes from libc, .symtab where it is built in.
-    EXPECT_TRUE(HasLine(readelf(),
-                        " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
-        << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
-        << readelf();
 }
 
 TEST_P(LinuxExecutable, KeepsItsStackAndCodeFromBeingWritableAndExecutable)
@@ -93,10 +83,42 @@ TEST_P(LinuxExecutable, KeepsItsStackAndCodeFromBeingWritableAndExecutable)
     }
 }
 
-TEST_P(LinuxExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
+// The C libraries whose imports, fortify levels and floors the checks below know. A Linux
+// target of another one fails here, by name, instead of going unchecked.
+const std::set<std::string> CLibrariesCheckedHere = {"glibc"};
+
+TEST_P(LinuxExecutable, TakesACLibraryWhoseChecksAreHere)
+{
+    EXPECT_EQ(CLibrariesCheckedHere.count(GetParam().cLibrary), 1U)
+        << "no checks here know the C library " << GetParam().cLibrary
+        << ": its imports, fortify levels and floors need checks of their own";
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinuxExecutable);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(TargetsWhere(IsLinux)),
+                         CaseNames());
+
+// What glibc's programs are: the Linux targets whose description says glibc.
+class GlibcExecutable : public LinuxExecutable {};
+
+TEST_P(GlibcExecutable, TakesOnlyLibcAndItsCheckedPrintf)
 {
     const Target& target = GetParam();
-    ASSERT_EQ(target.cLibrary, "glibc") << "the fortify levels here are glibc's";
+    ASSERT_EQ(headers().unreadable, std::vector<std::string>{}) << readelf();
+    // libc is the one library a dynamic build may need; a static one needs none.
+    EXPECT_EQ(DynamicValues(headers(), "NEEDED"),
+              target.isStatic ? std::vector<std::string>{} : std::vector<std::string>{"Shared library: [libc.so.6]"});
+
+    // In either symbol table: .dynsym where printf comes from libc, .symtab where it is built in.
+    EXPECT_TRUE(HasLine(readelf(),
+                        " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
+        << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
+        << readelf();
+}
+
+TEST_P(GlibcExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
+{
+    const Target& target = GetParam();
     // The level the compiler saw for main.cpp, with exactly the command its build used.
     const ChildResult level = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/compiler_macros.sh", Built(target.preset, ""),
                                         "/src/main.cpp", "_FORTIFY_SOURCE"});
@@ -114,10 +136,9 @@ TEST_P(LinuxExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
     EXPECT_EQ(CheckedPrintfFlags(main.stdoutBytes), (std::vector<std::string>{flag, flag})) << main.stdoutBytes;
 }
 
-TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
+TEST_P(GlibcExecutable, RunsWhereItsReadmeSays)
 {
     const Target& target = GetParam();
-    ASSERT_EQ(target.cLibrary, "glibc") << "the floors here are glibc's symbol versions and its ABI note";
     // Dynamic builds: the glibc floor their packages depend on and later. Static builds: any
     // kernel that glibc's start-up accepts.
     EXPECT_EQ(NewestGlibcNeeded(readelf()), target.isStatic ? "none" : target.glibcFloor);
@@ -128,8 +149,8 @@ TEST_P(LinuxExecutable, RunsWhereItsReadmeSays)
         << readelf();
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LinuxExecutable);
-INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(TargetsWhere(IsLinux)),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GlibcExecutable);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, GlibcExecutable, testing::ValuesIn(TargetsWhere(IsGlibcLinux)),
                          CaseNames());
 
 // All a report needs from libc: start-up and exit, SIGPIPE ignored, the checked printf, and
@@ -139,9 +160,9 @@ const std::set<std::string> FunctionsTheReportNeeds = {"__cxa_finalize", "__libc
                                                        "__stack_chk_fail"};
 
 // A static program imports nothing: its libc is inside it.
-class DynamicLinuxExecutable : public LinuxExecutable {};
+class DynamicGlibcExecutable : public LinuxExecutable {};
 
-TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
+TEST_P(DynamicGlibcExecutable, ImportsOnlyWhatTheReportNeeds)
 {
     const std::string dynamicSymbols = Table(readelf(), "Symbol table '.dynsym' ");
     const std::set<std::string> imported = ImportedFunctions(dynamicSymbols);
@@ -152,9 +173,11 @@ TEST_P(DynamicLinuxExecutable, ImportsOnlyWhatTheReportNeeds)
     EXPECT_EQ(beyond, std::set<std::string>{});
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DynamicLinuxExecutable);
-INSTANTIATE_TEST_SUITE_P(LinuxTargets, DynamicLinuxExecutable,
-                         testing::ValuesIn(TargetsWhere(IsDynamicLinux)),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DynamicGlibcExecutable);
+INSTANTIATE_TEST_SUITE_P(LinuxTargets, DynamicGlibcExecutable,
+                         testing::ValuesIn(TargetsWhere([](const Target& target) {
+                             return IsGlibcLinux(target) && !target.isStatic;
+                         })),
                          CaseNames());
 
 } // namespace

@@ -138,33 +138,51 @@ TEST(ReleaseCommand, StopsBeforeBuildingWhenTwoTargetsNameAFileAlike)
     EXPECT_FALSE(std::filesystem::exists(project + "/build/release/" + taken + "/sigprobe"));
 }
 
-// A build that fails leaves neither the older dist/ nor the older key, which would vouch for
-// nothing made now.
-TEST(ReleaseCommand, FailedBuildLeavesNoOlderReleaseBehind)
+// A target that cannot be configured, or cannot be built: the release fails on it and leaves
+// neither the older dist/ nor the older key, which would vouch for nothing made now.
+struct FailingTargetCase : NamedCase<FailingTargetCase> {
+    // A cache variable the host target's preset gains, and its value, which also names the fault.
+    std::string variable;
+    std::string value;
+};
+
+const std::vector<FailingTargetCase> FailingTargetCases = {
+    {"configuration_fails", "CMAKE_CXX_COMPILER", "no-such-compiler"},
+    {"build_fails", "CMAKE_CXX_FLAGS_RELEASE", "-include no-such-header.h"},
+};
+
+class FailingTarget : public testing::TestWithParam<FailingTargetCase> {};
+
+TEST_P(FailingTarget, LeavesNoOlderReleaseBehind)
 {
+    const FailingTargetCase& failing = GetParam();
     const ScratchFolder scratch;
     const std::string project = ProjectCopyWithOlderRelease(scratch.path());
     ChangePresets(project, [&](nlohmann::json& presets) {
-        ConfigurePreset(presets, SIGPROBE_HOST_PRESET)["cacheVariables"]["CMAKE_CXX_FLAGS_RELEASE"]
-            = "-include no-such-header.h";
+        ConfigurePreset(presets, SIGPROBE_HOST_PRESET)["cacheVariables"][failing.variable] = failing.value;
     });
 
     const ChildResult release = RunChild({"bash", project + "/tools/release.sh"}, StdoutSink::Captured, StderrSink::WithStdout);
 
     EXPECT_EQ(release.ending, "exit 1") << release.stdoutBytes;
-    EXPECT_NE(release.stdoutBytes.find("no-such-header.h"), std::string::npos) << release.stdoutBytes;
+    EXPECT_NE(release.stdoutBytes.find(failing.value), std::string::npos) << release.stdoutBytes;
     EXPECT_FALSE(std::filesystem::exists(project + "/dist"));
     EXPECT_FALSE(std::filesystem::exists(project + "/release-key.asc"));
 }
 
+INSTANTIATE_TEST_SUITE_P(ReleaseCommand, FailingTarget, testing::ValuesIn(FailingTargetCases), CaseNames());
+
 // The release command given a key it cannot sign with: one line that names the key, before
-// anything is built, and no dist/.
+// anything is built, and neither dist/ nor the key of an earlier release.
 
 TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
 {
-    // The release command alone: were it to go on past the key, it would fail on another line.
+    // The release command and the names of its own files alone: were it to go on past the key,
+    // it would fail on another line.
     const ScratchFolder tree;
     std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", tree.path() + "/tools", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directory(tree.path() + "/cmake");
+    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/cmake/ReleaseOwnFiles.cmake", tree.path() + "/cmake");
     const VerifierHome keyring;
     const auto newKey = [&](const std::vector<std::string>& options, const std::string& user) {
         EXPECT_EQ(RunChild(keyring.Gpg(Concat(Concat({"--quiet", "--passphrase", ""}, options),
@@ -182,6 +200,9 @@ TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
 
     for (const std::string& key : {std::string("0123456789ABCDEF0123456789ABCDEF01234567"), publicOnly, expired,
                                    std::string("nobody@example.invalid")}) {
+        std::filesystem::create_directories(tree.path() + "/dist");
+        std::ofstream(tree.path() + "/dist/SHA256SUMS") << "an older release's sums\n";
+        std::ofstream(tree.path() + "/release-key.asc") << "an older release's key\n";
         const ChildResult release
             = RunChild({"env", "GNUPGHOME=" + keyring.gnupgHome(), "SIGPROBE_SIGNING_KEY=" + key, "SOURCE_DATE_EPOCH=1",
                         "bash", tree.path() + "/tools/release.sh"},
@@ -191,6 +212,7 @@ TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
             << key << ": " << release.stdoutBytes;
         EXPECT_EQ(release.ending, "exit 2") << key;
         EXPECT_FALSE(Exists(tree.path() + "/dist")) << key;
+        EXPECT_FALSE(Exists(tree.path() + "/release-key.asc")) << key;
         EXPECT_FALSE(Exists(tree.path() + "/build")) << key;
     }
 }

@@ -47,8 +47,8 @@ inline std::string InstalledProgram(const Target& target)
 }
 
 // The files of a target's install tree, relative to the prefix: on Linux the program, its man
-// page and its documents under the package's name, and for the static build the lintian
-// override where this system's lintian needs it; on Windows the program and its papers.
+// page and its documents under the package's name, and the lintian override where its build
+// says it carries one; on Windows the program and its papers.
 inline std::vector<std::string> InstallFiles(const Target& target)
 {
     if (!IsLinux(target)) {
@@ -63,8 +63,8 @@ inline std::vector<std::string> InstallFiles(const Target& target)
     for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
         files.push_back(target.names.docFolder + "/" + document);
     }
-    if (target.isStatic && SIGPROBE_STATIC_LINTIAN_OVERRIDE) {
-        files.push_back("share/lintian/overrides/" + target.names.package);
+    if (!target.names.lintianOverrides.empty()) {
+        files.push_back(target.names.lintianOverrides);
     }
     return files;
 }

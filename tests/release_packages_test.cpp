@@ -148,7 +148,7 @@ TEST_P(ReleasePackage, DescribesItself)
         const auto value = field.byKind.find(file.kind);
         if (value != field.byKind.end()) {
             EXPECT_EQ(KindOf(file).field(Released(file.name), value->second.name), value->second.expected(target) + "\n")
-                << field.name << " (" << value->second.name << ")";
+                << field.caseName << " (" << value->second.name << ")";
         }
     }
 }
@@ -421,7 +421,7 @@ std::vector<RunnableFile> RunnableFiles()
             continue;
         }
         const ProgramRun run = PlainRun(file.target);
-        runs.push_back({{CaseName(run) + file.name.substr(CaseName(file.target).size())}, run, file.file});
+        runs.push_back({{CaseName(run) + file.caseName.substr(CaseName(file.target).size())}, run, file.file});
     }
     return runs;
 }

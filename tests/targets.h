@@ -50,6 +50,8 @@ struct ReleaseNames {
     // Where the install tree puts the papers beside the program: the README, changelog,
     // copyright and notice; "." on Windows.
     std::string docFolder;
+    // The lintian override the package carries, as a path in the install tree; "" for none.
+    std::string lintianOverrides;
 };
 
 struct Target {
@@ -57,7 +59,7 @@ struct Target {
     std::string preset;
     std::string system;
     std::string arch;
-    std::string cLibrary;   // "glibc" or "msvcrt"
+    std::string cLibrary;   // as the compiler's headers say: "glibc" or "msvcrt"
     std::string elfMachine; // as elf.h names it, "EM_X86_64"; "" for Windows
     std::string rpmIsa;     // as rpm names it in a package's provides, "x86-64"
     // The qemu-user emulator and its processor model that show a program a chosen processor.
@@ -146,6 +148,7 @@ inline Target DescribedTarget(const std::string& preset)
         names.homepage = description.at("homepage").get<std::string>();
         names.summary = description.at("summary").get<std::string>();
         names.docFolder = description.at("doc_folder").get<std::string>();
+        names.lintianOverrides = description.at("lintian_overrides").get<std::string>();
         for (const nlohmann::json& file : description.at("files")) {
             names.files.push_back({file.at("kind").get<std::string>(), file.at("name").get<std::string>(),
                                    file.at("prefix").get<std::string>(), file.at("program_folder").get<std::string>(),
@@ -156,6 +159,33 @@ inline Target DescribedTarget(const std::string& preset)
     } catch (const std::exception& error) {
         throw std::runtime_error("the description of " + preset + ": " + error.what());
     }
+}
+
+// An instruction set as the builds' table of them names it: by its own name, by Debian's, and
+// the QEMU models and system emulator that stand for a processor and a machine of it.
+struct InstructionSet {
+    std::string name;
+    std::string debArch;
+    std::string qemuCpu;
+    std::string qemuSystem;
+};
+
+// The instruction set that Debian calls so, from the table every build describes, whichever
+// targets this driver checks.
+inline std::optional<InstructionSet> InstructionSetOfDebianArch(const std::string& debArch)
+{
+    static const nlohmann::json description = BuildDescription(SIGPROBE_HOST_PRESET);
+    try {
+        for (const nlohmann::json& set : description.at("instruction_sets")) {
+            if (set.at("deb_arch").get<std::string>() == debArch) {
+                return InstructionSet{set.at("name").get<std::string>(), debArch, set.at("qemu_cpu").get<std::string>(),
+                                      set.at("qemu_system").get<std::string>()};
+            }
+        }
+    } catch (const nlohmann::json::exception& error) {
+        throw std::runtime_error(std::string("the description of ") + SIGPROBE_HOST_PRESET + ": " + error.what());
+    }
+    return std::nullopt;
 }
 
 // The target's release file of that kind, if it makes one.
@@ -201,6 +231,12 @@ inline bool IsWindows(const Target& target)
 inline bool IsStaticLinux(const Target& target)
 {
     return IsLinux(target) && target.isStatic;
+}
+
+// The Linux builds whose programs take glibc, as their descriptions say.
+inline bool IsGlibcLinux(const Target& target)
+{
+    return IsLinux(target) && target.cLibrary == "glibc";
 }
 
 inline bool IsDynamicLinux(const Target& target)

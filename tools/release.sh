@@ -22,6 +22,12 @@ cd "$(dirname "$0")/.."
 source tools/setup.sh
 install_missing "${release_packages[@]}"
 
+# An earlier release's dist/ and key vouch for nothing made now: they go before anything can
+# fail. The key is none of the project's files, so the source archive never holds it.
+dist=$PWD/dist
+key_file=$PWD/$(release_own_file key)
+rm -rf "$dist" "$key_file"
+
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
     SOURCE_DATE_EPOCH=$(project_time) || { echo "release: set SOURCE_DATE_EPOCH to the release time" >&2; exit 2; }
 fi
@@ -53,8 +59,7 @@ trees=$PWD/build/release
 # Made in the release's trees and moved to dist/ once complete, so that a failed release
 # leaves no dist/ at all.
 staged=$trees/dist
-dist=$PWD/dist
-rm -rf "$trees" "$dist"
+rm -rf "$trees"
 mkdir -p "$trees" "$staged"
 presets=$(target_presets)
 built=()
@@ -63,10 +68,6 @@ for preset in $presets; do
     configure_target "$preset" "$trees/$preset" "${release_options[@]}"
     built+=("$trees/$preset")
 done
-# A key left by an earlier signed release vouches for nothing made now: it goes before
-# anything can fail. It is none of the project's files, so the source archive never holds it.
-key_file=$PWD/$(build_fact "${built[0]}" .release.key)
-rm -f "$key_file"
 # Two targets that name a file alike would leave one file for both, and nothing would say so.
 shared=$(shared_release_names "${built[@]}")
 if [[ -n $shared ]]; then

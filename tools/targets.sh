@@ -36,6 +36,12 @@ shared_release_names() {
         | .[] | "\(.[0].name) (\(map(.maker) | join(", ")))"' "${@/%//sigprobe-build.json}"
 }
 
+# release_own_file KEY prints the name of the release's own file of that key ("key", "sums"),
+# for a name that needs no configured build: one without the version.
+release_own_file() {
+    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/ReleaseOwnFiles.cmake" -- "$1"
+}
+
 # build_fact TREE KEY prints the value at KEY (a jq path such as .release.sbom) of the
 # description the configured build tree TREE wrote of itself.
 build_fact() {
