@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
 # Read by cpack once for each generator. The kinds of file whose row in the table of release
-# kinds (cmake/BuildDescription.cmake) says so carry the notice and the full licence texts of
+# kinds (cmake/ReleaseNames.cmake) says so carry the notice and the full licence texts of
 # what the program embeds beside its other documents: a Linux archive's users may have no
 # /usr/share/common-licenses. The Debian package names them in its copyright file and leaves
 # the texts to /usr/share/common-licenses.

@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "expected_report.h"
 #include "processors.h"
+#include "scratch_folder.h"
 #include "targets.h"
 #include "text.h"
 

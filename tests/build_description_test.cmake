@@ -15,8 +15,9 @@ file(REMOVE_RECURSE "${WORK}")
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptRows.cmake)
 
 # row(NAME MESSAGE SETTING...): configures with those settings; configure must fail, and its
-# error, with CMake's line wrapping undone, must hold exactly MESSAGE as the message of
-# cmake/BuildDescription.cmake.
+# error, with CMake's line wrapping undone, must hold exactly MESSAGE as the message of one of
+# the files that work out the build's description (cmake/TargetFacts.cmake,
+# cmake/ReleaseNames.cmake).
 function(row name expected)
     execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}/${name}" -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF ${ARGN}
         RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -24,30 +25,30 @@ function(row name expected)
     set(problem "")
     if(status EQUAL 0)
         set(problem "configure went through")
-    elseif(NOT flat MATCHES "CMake Error at cmake/BuildDescription.cmake:[0-9]+ \\(message\\): (.*) Call Stack")
+    elseif(NOT flat MATCHES "CMake Error at cmake/(TargetFacts|ReleaseNames)\\.cmake:[0-9]+ \\(message\\): (.*) Call Stack")
         set(problem "configure stopped for another reason: ${errors}")
-    elseif(NOT CMAKE_MATCH_1 STREQUAL expected)
-        set(problem "configure said \"${CMAKE_MATCH_1}\", not \"${expected}\"")
+    elseif(NOT CMAKE_MATCH_2 STREQUAL expected)
+        set(problem "configure said \"${CMAKE_MATCH_2}\", not \"${expected}\"")
     endif()
     sigprobe_row(${name} "${problem}")
 endfunction()
 
-# edited_row(NAME MESSAGE FROM TO SETTING...): the same for a copy of the project whose
-# cmake/BuildDescription.cmake has FROM replaced by TO: a table row the project does not keep.
-function(edited_row name expected from to)
+# edited_row(NAME MESSAGE FILE FROM TO SETTING...): the same for a copy of the project whose
+# cmake/FILE has FROM replaced by TO: a table row the project does not keep.
+function(edited_row name expected table from to)
     set(copy "${WORK}/${name}-source")
     file(MAKE_DIRECTORY "${copy}")
     foreach(part CMakeLists.txt CMakePresets.json LICENSE cmake src doc bench README.md)
         file(COPY "${SOURCE}/${part}" DESTINATION "${copy}")
     endforeach()
-    file(READ "${copy}/cmake/BuildDescription.cmake" description)
-    string(FIND "${description}" "${from}" at)
+    file(READ "${copy}/cmake/${table}" text)
+    string(FIND "${text}" "${from}" at)
     if(at EQUAL -1)
-        sigprobe_row(${name} "cmake/BuildDescription.cmake holds no \"${from}\" to replace")
+        sigprobe_row(${name} "cmake/${table} holds no \"${from}\" to replace")
         return()
     endif()
-    string(REPLACE "${from}" "${to}" description "${description}")
-    file(WRITE "${copy}/cmake/BuildDescription.cmake" "${description}")
+    string(REPLACE "${from}" "${to}" text "${text}")
+    file(WRITE "${copy}/cmake/${table}" "${text}")
     set(SOURCE "${copy}")
     row(${name} "${expected}" ${ARGN})
 endfunction()
@@ -72,17 +73,17 @@ row(static_windows
 # can name, build or test it by guesswork.
 edited_row(release_kind_cpack_cannot_make
     "The release kind zip is made by wixl:msi: the release makes files with CPack's generators only (cpack:GENERATOR)"
-    "zip     windows        cpack:ZIP" "zip     windows        wixl:msi"
+    ReleaseNames.cmake "zip     windows        cpack:ZIP" "zip     windows        wixl:msi"
     "--toolchain=${SOURCE}/cmake/mingw-w64-i686.cmake")
 # The C library is what the compiler's headers say, by the rows' conditions: one that no row
 # names, or that two rows claim, stops the configuration instead of being taken for glibc.
 edited_row(c_library_no_row_names
-    "/usr/bin/c++ takes a C library that no row names: not glibc (cmake/BuildDescription.cmake, SIGPROBE_C_LIBRARIES)"
-    "linux    defined(__GLIBC__)" "linux    defined(__NO_SUCH_C_LIBRARY__)"
+    "/usr/bin/c++ takes a C library that no row names: not glibc (cmake/TargetFacts.cmake, SIGPROBE_C_LIBRARIES)"
+    TargetFacts.cmake "linux    defined(__GLIBC__)" "linux    defined(__NO_SUCH_C_LIBRARY__)"
     -DCMAKE_CXX_COMPILER=/usr/bin/c++)
 edited_row(c_library_two_rows_claim
     "/usr/bin/c++ takes both glibc and musl, by their rows' conditions"
-    "\"msvcrt  windows" "\"musl    linux    defined(__GLIBC__) || 1\"\n    \"msvcrt  windows"
+    TargetFacts.cmake "\"msvcrt  windows" "\"musl    linux    defined(__GLIBC__) || 1\"\n    \"msvcrt  windows"
     -DCMAKE_CXX_COMPILER=/usr/bin/c++)
 
 sigprobe_rows_end()

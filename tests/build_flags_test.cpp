@@ -11,6 +11,7 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "commands.h"
+#include "scratch_folder.h"
 
 namespace {
 

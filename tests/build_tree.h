@@ -3,10 +3,9 @@
 #ifndef SIGPROBE_TESTS_BUILD_TREE_H
 #define SIGPROBE_TESTS_BUILD_TREE_H
 
-// Where the builds and the release lie, whether they are newer than what they are made from,
-// and scratch folders of a test's own.
+// Where the builds and the release lie, and whether they are newer than what they are made
+// from.
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -118,29 +117,5 @@ inline std::string BuildProblem(const std::string& path, const char* sources)
 {
     return InputProblem(path, sources, "build the test driver, which builds every target");
 }
-
-// A fresh folder under the build tree, removed again when the test ends.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = SIGPROBE_TEST_BUILD_DIR "/scratch-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code unremovable;
-        std::filesystem::remove_all(path_, unremovable);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 #endif

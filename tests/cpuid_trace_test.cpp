@@ -20,6 +20,7 @@
 #include "launcher.h"
 #include "qemu_cpu.h"
 #include "qemu_cpuid_log.h"
+#include "scratch_folder.h"
 #include "targets.h"
 
 namespace {

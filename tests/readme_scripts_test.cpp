@@ -31,6 +31,7 @@
 #include "launcher.h"
 #include "qemu_cpu.h"
 #include "readme_blocks.h"
+#include "scratch_folder.h"
 #include "targets.h"
 #include "text.h"
 

@@ -17,6 +17,7 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "commands.h"
+#include "scratch_folder.h"
 #include "signing.h"
 #include "targets.h"
 #include "text.h"
@@ -83,7 +84,7 @@ TEST(ReleaseCommand, StopsBeforeBuildingWhenAKindIsSignedInAWayItDoesNotKnow)
 {
     const ScratchFolder scratch;
     const std::string project = ProjectCopyWithOlderRelease(scratch.path());
-    const std::string table = project + "/cmake/BuildDescription.cmake";
+    const std::string table = project + "/cmake/ReleaseNames.cmake";
     const std::string row = "@archive_folder@  yes  none     tar\"";
     std::string description = FileText(table);
     const std::size_t at = description.find(row);

@@ -20,6 +20,7 @@
 #include "man_page.h"
 #include "readme_blocks.h"
 #include "release_files.h"
+#include "scratch_folder.h"
 #include "targets.h"
 #include "text.h"
 #include "windows_text.h"

@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "case_table.h"
 #include "rpm_output.h"
+#include "scratch_folder.h"
 #include "targets.h"
 #include "text.h"
 
@@ -169,7 +170,7 @@ inline std::vector<std::string> RpmFiles(const std::string& rpm)
 }
 
 // How the tests read a release file of each kind: one row a kind, as the build's table of
-// kinds (cmake/BuildDescription.cmake) has one. A kind without a row here fails every test
+// kinds (cmake/ReleaseNames.cmake) has one. A kind without a row here fails every test
 // that meets it.
 struct ReleaseKind {
     std::string kind;

@@ -26,6 +26,7 @@
 #include "qemu_cpu.h"
 #include "release_files.h"
 #include "rpm_output.h"
+#include "scratch_folder.h"
 #include "signing.h"
 #include "targets.h"
 #include "text.h"

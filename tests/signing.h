@@ -3,8 +3,8 @@
 #ifndef SIGPROBE_TESTS_SIGNING_H
 #define SIGPROBE_TESTS_SIGNING_H
 
-// The key the release was signed with, keyrings of a test's own, and what gpg says of keys
-// and signatures.
+// The key the release was signed with, and keyrings of a test's own to check keys and
+// signatures with.
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +15,7 @@
 #include "build_tree.h"
 #include "child_process.h"
 #include "commands.h"
+#include "scratch_folder.h"
 #include "targets.h"
 #include "text.h"
 
@@ -78,43 +79,6 @@ inline std::string Fingerprint(const std::string& keyFile)
         return "unreadable: " + shown.stdoutBytes;
     }
     return fingerprint[2].str();
-}
-
-// The fingerprint that the release command's key file reports: 40 hexadecimal digits alone on
-// the line after the first, above the armoured key; "unreadable: FIRST LINES" where the file
-// has another layout.
-inline std::string ReportedFingerprint(const std::string& keyFile)
-{
-    std::smatch match;
-    if (!std::regex_search(keyFile, match, std::regex("^[^\n]+\n([0-9A-F]{40})\n\n-----BEGIN PGP PUBLIC KEY BLOCK-----\n"))) {
-        return "unreadable: " + keyFile.substr(0, keyFile.find("-----BEGIN"));
-    }
-    return match[1].str();
-}
-
-// Whether a line of the output matches the pattern whole.
-inline bool HasOutputLine(const std::string& output, const std::string& pattern)
-{
-    const std::regex whole(pattern);
-    for (const std::string& line : Lines(output)) {
-        if (std::regex_match(line, whole)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// What gpg --status-fd says of a signature: the verdict with the key's long id, and for a good
-// one the signing key's fingerprint, e.g. "GOODSIG 6F746264BF0A746B VALIDSIG 7BD8...746B";
-// "unreadable: OUTPUT" where it says none of that.
-inline std::string SignatureVerdict(const std::string& status)
-{
-    std::string verdict;
-    const std::regex line("(^|\n)\\[GNUPG:\\] (GOODSIG|BADSIG|ERRSIG|EXPSIG|EXPKEYSIG|REVKEYSIG|VALIDSIG) ([0-9A-F]+)");
-    for (auto it = std::sregex_iterator(status.begin(), status.end(), line); it != std::sregex_iterator(); ++it) {
-        verdict += (verdict.empty() ? "" : " ") + (*it)[2].str() + " " + (*it)[3].str();
-    }
-    return verdict.empty() ? "unreadable: " + status : verdict;
 }
 
 #endif

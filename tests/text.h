@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,18 @@ inline std::uint64_t HexField(const std::string& text, bool& valid)
         return 0;
     }
     return std::stoull(text, nullptr, 16);
+}
+
+// Whether a line of the output matches the pattern whole.
+inline bool HasOutputLine(const std::string& output, const std::string& pattern)
+{
+    const std::regex whole(pattern);
+    for (const std::string& line : Lines(output)) {
+        if (std::regex_match(line, whole)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 #endif

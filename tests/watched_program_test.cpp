@@ -16,6 +16,7 @@
 #include "launcher.h"
 #include "program_code.h"
 #include "qemu_cpuid_log.h"
+#include "scratch_folder.h"
 #include "targets.h"
 
 namespace {

@@ -1,0 +1,192 @@
+# SPDX-FileCopyrightText: 2026 The sigprobe developers
+# SPDX-License-Identifier: MIT
+# What this build is: its system, C library and instruction set, worked out from the toolchain
+# and cache variables its configure preset set and checked against the compiler, and what
+# others call them. Each stops the configuration, naming the value, where no row knows it.
+# Included by BuildDescription.cmake. Besides the facts the description writes, it sets what
+# Debian, rpm and Windows people call the instruction set (SIGPROBE_SET_DEB_ARCH,
+# SIGPROBE_SET_RPM_ARCH, SIGPROBE_SET_WINDOWS_ARCH), which the release's names take.
+
+# The newest glibc symbol version a dynamic Linux build may use: the oldest glibc it runs with.
+set(SIGPROBE_GLIBC_FLOOR 2.34)
+
+# The instruction sets a target builds for, one row a set: its name, the pattern of the names
+# toolchains give its processor, its pointer size, and what others call it: the ELF machine,
+# rpm's ISA, Debian's and rpm's architecture, what Windows people say; then the qemu-user
+# emulator and processor model that show its programs a chosen processor, and the tracer that
+# watches the CPUIDs of its Linux programs (ptrace on this machine's own instruction set,
+# QEMU's log of what the emulator executes on any other). Last what a Windows exe for it is:
+# its PE format, the processor its manifest names, the oldest Windows NT it declares (XP SP3
+# for i386; XP x64 and Server 2003, NT 5.2, were the first for x86-64), the kind of Wine
+# prefix that runs it, and the name by which Wine plays that oldest Windows. Last the QEMU
+# system emulator of a machine of it, which boots its kernels. Every build's description
+# lists every row's names and emulators, so that what boots a kernel finds its machine
+# whichever targets were built.
+set(SIGPROBE_INSTRUCTION_SETS
+    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace    PE32+  amd64  5.2  win64  winxp64  qemu-system-x86_64"
+    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log  PE32   x86    5.1  win32  winxp    qemu-system-i386")
+
+# The flags of a Windows exe's PE header (DllCharacteristics) that this project's exes carry,
+# one row a flag: its name, the ld option that sets it, and the PE formats it means something
+# in. x64 unwinds through tables in the exe, never through handlers registered at run time, so
+# NO_SEH is PE32's alone; only a 64-bit address space has the room for HIGH_ENTROPY_VA.
+set(SIGPROBE_PE_FLAGS
+    # Windows may load the exe anywhere (ASLR).
+    "DYNAMIC_BASE           --dynamicbase      PE32,PE32+"
+    # Its data is never executed (DEP).
+    "NX_COMPAT              --nxcompat         PE32,PE32+"
+    # It reads no INI file or registry key that a terminal server would have to redirect for it.
+    "TERMINAL_SERVER_AWARE  --tsaware          PE32,PE32+"
+    # It registers no structured exception handler, so Windows may refuse any an overwrite plants.
+    "NO_SEH                 --no-seh           PE32"
+    # Its addresses may lie anywhere in the 64-bit space.
+    "HIGH_ENTROPY_VA        --high-entropy-va  PE32+")
+
+# The C libraries a program may take printf and its start from, one row a library: its name,
+# the system it serves, and the preprocessor condition that holds once the compiler has read
+# one of its headers. mingw-w64 defines __MSVCRT__ for its Universal CRT too, which it tells
+# apart by _UCRT. A library without a row (musl, which names itself by no macro, or the UCRT)
+# stops the configuration: the tests know each library's imports and floors by its name.
+set(SIGPROBE_C_LIBRARIES
+    "glibc   linux    defined(__GLIBC__)"
+    "msvcrt  windows  defined(__MSVCRT__) && !defined(_UCRT)")
+
+# This build's system, as the preset's toolchain names it and as the compiler builds for. Wine
+# runs a Windows program among processes of its own, which only QEMU's log watches.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(SIGPROBE_SYSTEM linux)
+    set(system_tracer "")
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(SIGPROBE_SYSTEM windows)
+    set(system_tracer qemu-log)
+else()
+    message(FATAL_ERROR "No target builds for ${CMAKE_SYSTEM_NAME}: only Linux and Windows")
+endif()
+set(compiler_system linux)
+if(CMAKE_CXX_PLATFORM_ID MATCHES "^(MinGW|Windows)$")
+    set(compiler_system windows)
+elseif(NOT CMAKE_CXX_PLATFORM_ID STREQUAL "Linux")
+    set(compiler_system "${CMAKE_CXX_PLATFORM_ID}")
+endif()
+if(NOT compiler_system STREQUAL SIGPROBE_SYSTEM)
+    message(FATAL_ERROR "The build is for ${SIGPROBE_SYSTEM} (CMAKE_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}), "
+        "but ${CMAKE_CXX_COMPILER} builds for ${compiler_system}")
+endif()
+
+# Its C library, as the compiler's headers say: the one row of the system whose condition holds.
+include(CheckCXXSourceCompiles)
+set(SIGPROBE_C_LIBRARY "")
+set(known_libraries "")
+foreach(row IN LISTS SIGPROBE_C_LIBRARIES)
+    if(NOT row MATCHES "^([^ ]+) +([^ ]+) +(.+)$")
+        message(FATAL_ERROR "cannot read the C library row \"${row}\"")
+    endif()
+    set(library ${CMAKE_MATCH_1})
+    set(condition "${CMAKE_MATCH_3}")
+    if(NOT CMAKE_MATCH_2 STREQUAL SIGPROBE_SYSTEM)
+        continue()
+    endif()
+    list(APPEND known_libraries ${library})
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles("#include <cstdio>\n#if !(${condition})\n#error\n#endif\nint main() { return 0; }"
+        SIGPROBE_C_LIBRARY_IS_${library})
+    if(SIGPROBE_C_LIBRARY_IS_${library})
+        if(SIGPROBE_C_LIBRARY)
+            message(FATAL_ERROR "${CMAKE_CXX_COMPILER} takes both ${SIGPROBE_C_LIBRARY} and ${library}, by their rows' conditions")
+        endif()
+        set(SIGPROBE_C_LIBRARY ${library})
+    endif()
+endforeach()
+if(SIGPROBE_C_LIBRARY STREQUAL "")
+    list(JOIN known_libraries " or " known_libraries)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} takes a C library that no row names: not ${known_libraries} "
+        "(cmake/TargetFacts.cmake, SIGPROBE_C_LIBRARIES)")
+endif()
+
+# Its instruction set, as the toolchain names the processor and as the compiler's pointers are.
+set(SIGPROBE_ARCH "")
+set(known_sets "")
+foreach(row IN LISTS SIGPROBE_INSTRUCTION_SETS)
+    string(REGEX REPLACE " +" ";" row "${row}")
+    list(GET row 0 name)
+    list(APPEND known_sets ${name})
+    list(GET row 1 processor_names)
+    if(SIGPROBE_ARCH STREQUAL "" AND CMAKE_SYSTEM_PROCESSOR MATCHES "${processor_names}")
+        list(GET row 0 SIGPROBE_ARCH)
+        list(GET row 2 pointer_size)
+        list(GET row 3 SIGPROBE_ELF_MACHINE)
+        list(GET row 4 SIGPROBE_RPM_ISA)
+        list(GET row 5 SIGPROBE_SET_DEB_ARCH)
+        list(GET row 6 SIGPROBE_SET_RPM_ARCH)
+        list(GET row 7 SIGPROBE_SET_WINDOWS_ARCH)
+        list(GET row 8 SIGPROBE_QEMU_USER)
+        list(GET row 9 SIGPROBE_QEMU_CPU)
+        list(GET row 10 SIGPROBE_TRACER)
+        list(GET row 11 pe_format)
+        list(GET row 12 manifest_arch)
+        list(GET row 13 windows_floor)
+        list(GET row 14 wine_arch)
+        list(GET row 15 wine_oldest)
+    endif()
+endforeach()
+if(SIGPROBE_ARCH STREQUAL "")
+    list(JOIN known_sets " and " known_sets)
+    message(FATAL_ERROR "No target builds for the processor ${CMAKE_SYSTEM_PROCESSOR}: only ${known_sets}")
+endif()
+if(system_tracer)
+    set(SIGPROBE_TRACER ${system_tracer})
+endif()
+if(NOT SIGPROBE_SYSTEM STREQUAL "linux")
+    set(SIGPROBE_ELF_MACHINE "")
+endif()
+# What a Windows exe of it is: its PE format, the header flags it carries and the ld options
+# that set them, the processor its manifest names, the oldest Windows it declares, as NT's
+# version and as ld's options, and the Wine prefix kind that runs it and Wine's name for that
+# oldest Windows; all "" elsewhere.
+set(SIGPROBE_PE_FORMAT "")
+set(SIGPROBE_PE_FLAG_NAMES "")
+set(SIGPROBE_PE_LINK_OPTIONS "")
+set(SIGPROBE_MANIFEST_ARCH "")
+set(SIGPROBE_WINDOWS_FLOOR "")
+set(SIGPROBE_WINE_ARCH "")
+set(SIGPROBE_WINE_OLDEST "")
+if(SIGPROBE_SYSTEM STREQUAL "windows")
+    set(SIGPROBE_PE_FORMAT ${pe_format})
+    set(SIGPROBE_MANIFEST_ARCH ${manifest_arch})
+    set(SIGPROBE_WINDOWS_FLOOR ${windows_floor})
+    set(SIGPROBE_WINE_ARCH ${wine_arch})
+    set(SIGPROBE_WINE_OLDEST ${wine_oldest})
+    foreach(row IN LISTS SIGPROBE_PE_FLAGS)
+        string(REGEX REPLACE " +" ";" row "${row}")
+        list(GET row 0 flag)
+        list(GET row 1 option)
+        list(GET row 2 formats)
+        string(REPLACE "," ";" formats "${formats}")
+        if(SIGPROBE_PE_FORMAT IN_LIST formats)
+            list(APPEND SIGPROBE_PE_FLAG_NAMES ${flag})
+            list(APPEND SIGPROBE_PE_LINK_OPTIONS "-Wl,${option}")
+        endif()
+    endforeach()
+    string(REPLACE "." ";" floor "${SIGPROBE_WINDOWS_FLOOR}")
+    list(GET floor 0 floor_major)
+    list(GET floor 1 floor_minor)
+    foreach(header os subsystem)
+        list(APPEND SIGPROBE_PE_LINK_OPTIONS
+            "-Wl,--major-${header}-version,${floor_major}" "-Wl,--minor-${header}-version,${floor_minor}")
+    endforeach()
+endif()
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL pointer_size)
+    message(FATAL_ERROR "The build is for ${SIGPROBE_ARCH} (CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR}), "
+        "but ${CMAKE_CXX_COMPILER} makes ${CMAKE_SIZEOF_VOID_P}-byte pointers")
+endif()
+
+if(SIGPROBE_STATIC AND NOT SIGPROBE_SYSTEM STREQUAL "linux")
+    message(FATAL_ERROR "SIGPROBE_STATIC makes one fully static Linux program; this build is for ${SIGPROBE_SYSTEM}")
+endif()
+
+# Where the program lies in the install tree: beside its papers on Windows.
+include(GNUInstallDirs)
+set(SIGPROBE_PROGRAM_DIR "${CMAKE_INSTALL_BINDIR}")
+if(SIGPROBE_SYSTEM STREQUAL "windows")
+    set(SIGPROBE_PROGRAM_DIR .)
+endif()

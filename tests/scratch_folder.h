@@ -1,0 +1,38 @@
+// SPDX-FileCopyrightText: 2026 The sigprobe developers
+// SPDX-License-Identifier: MIT
+#ifndef SIGPROBE_TESTS_SCRATCH_FOLDER_H
+#define SIGPROBE_TESTS_SCRATCH_FOLDER_H
+
+// Folders of a test's own, under the build tree.
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+// A fresh folder under the build tree, removed again when the test ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = SIGPROBE_TEST_BUILD_DIR "/scratch-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code unremovable;
+        std::filesystem::remove_all(path_, unremovable);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+#endif
