@@ -32,4 +32,7 @@ inline std::string ReadmeBlock(const std::string& section, const std::string& la
     return readme.substr(begin + opening.size(), end + 1 - begin - opening.size());
 }
 
+// The README's section of the scripts that pin one run to each processor.
+inline const std::string EveryProcessorHeading = "On a machine with several processors";
+
 #endif

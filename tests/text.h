@@ -63,4 +63,14 @@ inline bool HasOutputLine(const std::string& output, const std::string& pattern)
     return false;
 }
 
+// The last line of a text, without its line end.
+inline std::string LastLine(const std::string& text)
+{
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) {
+        trimmed.pop_back();
+    }
+    return trimmed.substr(trimmed.rfind('\n') == std::string::npos ? 0 : trimmed.rfind('\n') + 1);
+}
+
 #endif
