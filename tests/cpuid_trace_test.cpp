@@ -344,7 +344,8 @@ TEST_P(QemuLog, GivesEachCpuidWithItsRegistersOrFailsLoudly)
 
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuLog, testing::ValuesIn(LogCases), CaseNames());
 
-// The QEMU log tracer on the fixture, built for i386 and run under qemu-i386.
+// The QEMU log tracer on the fixture, built by each dynamic Linux build that QEMU's log watches
+// and run under its qemu-user.
 class QemuTracedFixture : public testing::TestWithParam<Target> {};
 
 TEST_P(QemuTracedFixture, ReportsExactlyItsOwnCpuids)
@@ -368,7 +369,7 @@ TEST_P(QemuTracedFixture, ReportsExactlyItsOwnCpuids)
 
 // The fixture is built where the program is dynamic.
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuTracedFixture,
-                         testing::ValuesIn(TargetsWhere([](const Target& target) { return IsLinuxI386(target) && IsDynamicLinux(target); })),
+                         testing::ValuesIn(TargetsWhere([](const Target& target) { return IsWatchedByQemuLog(target) && IsDynamicLinux(target); })),
                          CaseNames());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QemuTracedFixture);
 
@@ -390,8 +391,8 @@ TEST_P(ProgramNotInLog, FailsLoudly)
               "no QEMU log in " + logs.path() + " shows the code of " + fake + " running");
 }
 
-INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramNotInLog, testing::ValuesIn(Runs(IsI386)), CaseNames());
-// Empty where the driver is narrowed to targets without an i386 program.
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, ProgramNotInLog, testing::ValuesIn(Runs(IsWatchedByQemuLog)), CaseNames());
+// Empty where the driver is narrowed to targets that QEMU's log does not watch.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProgramNotInLog);
 
 } // namespace

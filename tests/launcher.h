@@ -143,8 +143,7 @@ inline I386Support KernelRunsI386()
 // instruction set always, i386 ones where it runs them.
 inline bool KernelRunsProgramsOf(const Target& target)
 {
-    const std::optional<Target> host = FirstTarget(IsHost);
-    return (host && host->arch == target.arch) || (IsI386(target) && KernelRunsI386().native);
+    return HostTarget().arch == target.arch || (IsI386(target) && KernelRunsI386().native);
 }
 
 // The start of a command that starts programs as the run says. On an emulated processor:

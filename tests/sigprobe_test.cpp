@@ -199,10 +199,10 @@ INSTANTIATE_TEST_SUITE_P(AllTargets, IgnoredArguments,
 // ---------------------------------------------------------------------------------------
 // On this machine's own processor, read here independently of the program.
 
-// The builds this machine runs as they are: Linux x86-64 ones, whose processor is this one.
+// The builds this machine runs as they are: the Linux ones of its own instruction set.
 std::vector<Target> NativeTargets()
 {
-    return TargetsWhere(IsLinuxX64);
+    return TargetsWhere(IsLinuxOfThisMachine);
 }
 
 class NativeRun : public testing::TestWithParam<Target> {};
@@ -242,10 +242,11 @@ TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
                         "processor: "
                      << support.reason;
     }
-    const std::optional<Target> x64Build = FirstTarget(IsLinuxX64);
-    ASSERT_TRUE(x64Build.has_value()) << "no Linux x86-64 build is checked here to compare with";
-    ASSERT_EQ(ProgramProblem(*x64Build), "");
-    const ChildResult x64 = RunChild({Program(*x64Build)});
+    // The build of this machine's own instruction set: the one whose tree holds this driver, built
+    // whichever targets the driver checks.
+    const Target& x64Build = HostTarget();
+    ASSERT_EQ(ProgramProblem(x64Build), "");
+    const ChildResult x64 = RunChild({Program(x64Build)});
     const ChildResult i386 = RunChild({Program(target)});
     EXPECT_EQ(i386.stdoutBytes, x64.stdoutBytes);
     EXPECT_EQ(i386.ending, x64.ending);
@@ -279,7 +280,17 @@ TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxBuildOfItsInstructionSetReportsO
     EXPECT_EQ(result.ending, reference.ending);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(Runs(IsWindows)),
+// The Windows runs that have the Linux build to compare with among the targets checked: none
+// where the driver is narrowed to Windows targets alone.
+std::vector<ProgramRun> WindowsRunsWithTheirLinuxBuild()
+{
+    return RowsWhere(Runs(IsWindows), [](const ProgramRun& run) {
+        return FirstTarget([&](const Target& target) { return IsDynamicLinux(target) && target.arch == run.target.arch; })
+            .has_value();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(WindowsRunsWithTheirLinuxBuild()),
                          CaseNames());
 
 } // namespace

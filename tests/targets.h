@@ -266,10 +266,23 @@ inline bool IsAnyTarget(const Target& /*target*/)
     return true;
 }
 
-// The Linux builds this machine runs as they are.
-inline bool IsLinuxX64(const Target& target)
+// The build whose tree holds this test driver, built whichever targets the driver checks.
+inline const Target& HostTarget()
 {
-    return IsLinux(target) && target.arch == "x86_64";
+    static const Target host = DescribedTarget(SIGPROBE_HOST_PRESET);
+    return host;
+}
+
+// The Linux builds this machine runs as they are: those of its own instruction set.
+inline bool IsLinuxOfThisMachine(const Target& target)
+{
+    return IsLinux(target) && target.arch == HostTarget().arch;
+}
+
+// The programs whose CPUIDs QEMU's log watches, as their builds say.
+inline bool IsWatchedByQemuLog(const Target& target)
+{
+    return target.tracer == "qemu-log";
 }
 
 inline std::string Program(const Target& target)
