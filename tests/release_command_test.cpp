@@ -142,14 +142,17 @@ TEST(ReleaseCommand, StopsBeforeBuildingWhenTwoTargetsNameAFileAlike)
 // A target that cannot be configured, or cannot be built: the release fails on it and leaves
 // neither the older dist/ nor the older key, which would vouch for nothing made now.
 struct FailingTargetCase : NamedCase<FailingTargetCase> {
-    // A cache variable the host target's preset gains, and its value, which also names the fault.
+    // A cache variable the host target's preset gains, and its value.
     std::string variable;
     std::string value;
+    // What the release's output must name: the fault, as the tool that met it says it.
+    std::string named;
 };
 
 const std::vector<FailingTargetCase> FailingTargetCases = {
-    {"configuration_fails", "CMAKE_CXX_COMPILER", "no-such-compiler"},
-    {"build_fails", "CMAKE_CXX_FLAGS_RELEASE", "-include no-such-header.h"},
+    {"configuration_fails", "CMAKE_CXX_COMPILER", "no-such-compiler", "no-such-compiler"},
+    // The compiler names the missing header; a quiet build shows no command line.
+    {"build_fails", "CMAKE_CXX_FLAGS_RELEASE", "-include no-such-header.h", "no-such-header.h"},
 };
 
 class FailingTarget : public testing::TestWithParam<FailingTargetCase> {};
@@ -166,7 +169,7 @@ TEST_P(FailingTarget, LeavesNoOlderReleaseBehind)
     const ChildResult release = RunChild({"bash", project + "/tools/release.sh"}, StdoutSink::Captured, StderrSink::WithStdout);
 
     EXPECT_EQ(release.ending, "exit 1") << release.stdoutBytes;
-    EXPECT_NE(release.stdoutBytes.find(failing.value), std::string::npos) << release.stdoutBytes;
+    EXPECT_NE(release.stdoutBytes.find(failing.named), std::string::npos) << release.stdoutBytes;
     EXPECT_FALSE(std::filesystem::exists(project + "/dist"));
     EXPECT_FALSE(std::filesystem::exists(project + "/release-key.asc"));
 }
