@@ -114,10 +114,9 @@ endif()
 # package carries it for the lintian of the system that makes it.
 include(${CMAKE_CURRENT_LIST_DIR}/LintianOverride.cmake)
 set(SIGPROBE_LINTIAN_OVERRIDES "")
-if(SIGPROBE_STATIC AND "deb" IN_LIST SIGPROBE_RELEASE_FILES)
+if(SIGPROBE_STATIC)
     sigprobe_lintian_needs_static_pie_override(needs_override)
     if(needs_override)
         set(SIGPROBE_LINTIAN_OVERRIDES "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides/${SIGPROBE_PACKAGE}")
     endif()
 endif()
-

@@ -3,9 +3,10 @@
 # What this build is: its system, C library and instruction set, worked out from the toolchain
 # and cache variables its configure preset set and checked against the compiler, and what
 # others call them. Each stops the configuration, naming the value, where no row knows it.
-# Included by BuildDescription.cmake. Besides the facts the description writes, it sets what
-# Debian, rpm and Windows people call the instruction set (SIGPROBE_SET_DEB_ARCH,
-# SIGPROBE_SET_RPM_ARCH, SIGPROBE_SET_WINDOWS_ARCH), which the release's names take.
+# Included by BuildDescription.cmake. Besides the facts the description writes, it sets
+# SIGPROBE_SET_COLUMN to each column of the build's row of instruction sets; the release's
+# names take what Debian, rpm and Windows people call it (SIGPROBE_SET_DEB_ARCH,
+# SIGPROBE_SET_RPM_ARCH, SIGPROBE_SET_WINDOWS_ARCH).
 
 # The newest glibc symbol version a dynamic Linux build may use: the oldest glibc it runs with.
 set(SIGPROBE_GLIBC_FLOOR 2.34)
@@ -25,6 +26,24 @@ set(SIGPROBE_GLIBC_FLOOR 2.34)
 set(SIGPROBE_INSTRUCTION_SETS
     "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace    PE32+  amd64  5.2  win64  winxp64  qemu-system-x86_64"
     "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log  PE32   x86    5.1  win32  winxp    qemu-system-i386")
+# The table's columns, in order, by the names the code reads them by.
+set(SIGPROBE_INSTRUCTION_SET_COLUMNS
+    NAME PROCESSOR_NAMES POINTER_SIZE ELF_MACHINE RPM_ISA DEB_ARCH RPM_ARCH WINDOWS_ARCH QEMU_USER QEMU_CPU TRACER
+    PE_FORMAT MANIFEST_ARCH WINDOWS_FLOOR WINE_ARCH WINE_OLDEST QEMU_SYSTEM)
+
+# sigprobe_read_instruction_set(ROW PREFIX) sets PREFIX_COLUMN, in the caller's scope, to each
+# column of ROW, a row of the table; a row of another length stops the configuration.
+macro(sigprobe_read_instruction_set sigprobe_set_row sigprobe_set_prefix)
+    string(REGEX REPLACE " +" ";" sigprobe_set_values "${sigprobe_set_row}")
+    list(LENGTH sigprobe_set_values sigprobe_set_count)
+    list(LENGTH SIGPROBE_INSTRUCTION_SET_COLUMNS sigprobe_set_wanted)
+    if(NOT sigprobe_set_count EQUAL sigprobe_set_wanted)
+        message(FATAL_ERROR "The instruction set row \"${sigprobe_set_row}\" has ${sigprobe_set_count} columns, not ${sigprobe_set_wanted}")
+    endif()
+    foreach(sigprobe_set_column sigprobe_set_value IN ZIP_LISTS SIGPROBE_INSTRUCTION_SET_COLUMNS sigprobe_set_values)
+        set(${sigprobe_set_prefix}_${sigprobe_set_column} "${sigprobe_set_value}")
+    endforeach()
+endmacro()
 
 # The flags of a Windows exe's PE header (DllCharacteristics) that this project's exes carry,
 # one row a flag: its name, the ld option that sets it, and the PE formats it means something
@@ -77,6 +96,7 @@ endif()
 include(CheckCXXSourceCompiles)
 set(SIGPROBE_C_LIBRARY "")
 set(known_libraries "")
+set(CMAKE_REQUIRED_QUIET ON)
 foreach(row IN LISTS SIGPROBE_C_LIBRARIES)
     if(NOT row MATCHES "^([^ ]+) +([^ ]+) +(.+)$")
         message(FATAL_ERROR "cannot read the C library row \"${row}\"")
@@ -87,7 +107,6 @@ foreach(row IN LISTS SIGPROBE_C_LIBRARIES)
         continue()
     endif()
     list(APPEND known_libraries ${library})
-    set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_source_compiles("#include <cstdio>\n#if !(${condition})\n#error\n#endif\nint main() { return 0; }"
         SIGPROBE_C_LIBRARY_IS_${library})
     if(SIGPROBE_C_LIBRARY_IS_${library})
@@ -107,26 +126,16 @@ endif()
 set(SIGPROBE_ARCH "")
 set(known_sets "")
 foreach(row IN LISTS SIGPROBE_INSTRUCTION_SETS)
-    string(REGEX REPLACE " +" ";" row "${row}")
-    list(GET row 0 name)
-    list(APPEND known_sets ${name})
-    list(GET row 1 processor_names)
-    if(SIGPROBE_ARCH STREQUAL "" AND CMAKE_SYSTEM_PROCESSOR MATCHES "${processor_names}")
-        list(GET row 0 SIGPROBE_ARCH)
-        list(GET row 2 pointer_size)
-        list(GET row 3 SIGPROBE_ELF_MACHINE)
-        list(GET row 4 SIGPROBE_RPM_ISA)
-        list(GET row 5 SIGPROBE_SET_DEB_ARCH)
-        list(GET row 6 SIGPROBE_SET_RPM_ARCH)
-        list(GET row 7 SIGPROBE_SET_WINDOWS_ARCH)
-        list(GET row 8 SIGPROBE_QEMU_USER)
-        list(GET row 9 SIGPROBE_QEMU_CPU)
-        list(GET row 10 SIGPROBE_TRACER)
-        list(GET row 11 pe_format)
-        list(GET row 12 manifest_arch)
-        list(GET row 13 windows_floor)
-        list(GET row 14 wine_arch)
-        list(GET row 15 wine_oldest)
+    sigprobe_read_instruction_set("${row}" listed)
+    list(APPEND known_sets ${listed_NAME})
+    if(SIGPROBE_ARCH STREQUAL "" AND CMAKE_SYSTEM_PROCESSOR MATCHES "${listed_PROCESSOR_NAMES}")
+        sigprobe_read_instruction_set("${row}" SIGPROBE_SET)
+        set(SIGPROBE_ARCH ${SIGPROBE_SET_NAME})
+        set(SIGPROBE_ELF_MACHINE ${SIGPROBE_SET_ELF_MACHINE})
+        set(SIGPROBE_RPM_ISA ${SIGPROBE_SET_RPM_ISA})
+        set(SIGPROBE_QEMU_USER ${SIGPROBE_SET_QEMU_USER})
+        set(SIGPROBE_QEMU_CPU ${SIGPROBE_SET_QEMU_CPU})
+        set(SIGPROBE_TRACER ${SIGPROBE_SET_TRACER})
     endif()
 endforeach()
 if(SIGPROBE_ARCH STREQUAL "")
@@ -151,11 +160,11 @@ set(SIGPROBE_WINDOWS_FLOOR "")
 set(SIGPROBE_WINE_ARCH "")
 set(SIGPROBE_WINE_OLDEST "")
 if(SIGPROBE_SYSTEM STREQUAL "windows")
-    set(SIGPROBE_PE_FORMAT ${pe_format})
-    set(SIGPROBE_MANIFEST_ARCH ${manifest_arch})
-    set(SIGPROBE_WINDOWS_FLOOR ${windows_floor})
-    set(SIGPROBE_WINE_ARCH ${wine_arch})
-    set(SIGPROBE_WINE_OLDEST ${wine_oldest})
+    set(SIGPROBE_PE_FORMAT ${SIGPROBE_SET_PE_FORMAT})
+    set(SIGPROBE_MANIFEST_ARCH ${SIGPROBE_SET_MANIFEST_ARCH})
+    set(SIGPROBE_WINDOWS_FLOOR ${SIGPROBE_SET_WINDOWS_FLOOR})
+    set(SIGPROBE_WINE_ARCH ${SIGPROBE_SET_WINE_ARCH})
+    set(SIGPROBE_WINE_OLDEST ${SIGPROBE_SET_WINE_OLDEST})
     foreach(row IN LISTS SIGPROBE_PE_FLAGS)
         string(REGEX REPLACE " +" ";" row "${row}")
         list(GET row 0 flag)
@@ -175,7 +184,7 @@ if(SIGPROBE_SYSTEM STREQUAL "windows")
             "-Wl,--major-${header}-version,${floor_major}" "-Wl,--minor-${header}-version,${floor_minor}")
     endforeach()
 endif()
-if(NOT CMAKE_SIZEOF_VOID_P EQUAL pointer_size)
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL SIGPROBE_SET_POINTER_SIZE)
     message(FATAL_ERROR "The build is for ${SIGPROBE_ARCH} (CMAKE_SYSTEM_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR}), "
         "but ${CMAKE_CXX_COMPILER} makes ${CMAKE_SIZEOF_VOID_P}-byte pointers")
 endif()
