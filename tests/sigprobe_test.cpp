@@ -259,14 +259,19 @@ INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(TargetsWh
 // The Windows build as a plain run starts it: with Wine on this machine's processor where the
 // kernel runs programs of its instruction set, and under qemu-user where it does not; beside it
 // the dynamic Linux build of the same instruction set, started the same way.
+// The dynamic Linux build of the exe's instruction set, if the driver checks it.
+std::optional<Target> LinuxBuildOfTheSameInstructionSet(const Target& exe)
+{
+    return FirstTarget([&](const Target& target) { return IsDynamicLinux(target) && target.arch == exe.arch; });
+}
+
 class WindowsOnThisMachine : public testing::TestWithParam<ProgramRun> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsOnThisMachine);
 
 TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxBuildOfItsInstructionSetReportsOnTheSameProcessor)
 {
     const ProgramRun& run = GetParam();
-    const std::optional<Target> linuxBuild = FirstTarget(
-        [&](const Target& target) { return IsDynamicLinux(target) && target.arch == run.target.arch; });
+    const std::optional<Target> linuxBuild = LinuxBuildOfTheSameInstructionSet(run.target);
     ASSERT_TRUE(linuxBuild.has_value()) << "no dynamic Linux build for " << run.target.arch << " is checked here to compare with";
     ASSERT_EQ(ProgramRunProblem(run), "");
     ASSERT_EQ(ProgramProblem(*linuxBuild), "");
@@ -284,10 +289,8 @@ TEST_P(WindowsOnThisMachine, ReportsWhatTheLinuxBuildOfItsInstructionSetReportsO
 // where the driver is narrowed to Windows targets alone.
 std::vector<ProgramRun> WindowsRunsWithTheirLinuxBuild()
 {
-    return RowsWhere(Runs(IsWindows), [](const ProgramRun& run) {
-        return FirstTarget([&](const Target& target) { return IsDynamicLinux(target) && target.arch == run.target.arch; })
-            .has_value();
-    });
+    return RowsWhere(Runs(IsWindows),
+                     [](const ProgramRun& run) { return LinuxBuildOfTheSameInstructionSet(run.target).has_value(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsOnThisMachine, testing::ValuesIn(WindowsRunsWithTheirLinuxBuild()),

@@ -54,6 +54,15 @@ struct ReleaseNames {
     std::string lintianOverrides;
 };
 
+// An instruction set as the builds' table of them names it: by its own name, by Debian's, and
+// the QEMU models and system emulator that stand for a processor and a machine of it.
+struct InstructionSet {
+    std::string name;
+    std::string debArch;
+    std::string qemuCpu;
+    std::string qemuSystem;
+};
+
 struct Target {
     // The facts its build tree's description (sigprobe-build.json) gives.
     std::string preset;
@@ -81,6 +90,8 @@ struct Target {
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
     std::string glibcFloor;
     ReleaseNames names;
+    // Every row of the builds' table of instruction sets, whichever this build is for.
+    std::vector<InstructionSet> instructionSets;
 };
 
 // The description the build configured with that preset wrote of itself.
@@ -155,35 +166,31 @@ inline Target DescribedTarget(const std::string& preset)
                                    file.at("adds_notice").get<bool>(), file.at("signing").get<std::string>(),
                                    file.at("owners").get<std::string>()});
         }
+        for (const nlohmann::json& set : description.at("instruction_sets")) {
+            target.instructionSets.push_back({set.at("name").get<std::string>(), set.at("deb_arch").get<std::string>(),
+                                              set.at("qemu_cpu").get<std::string>(), set.at("qemu_system").get<std::string>()});
+        }
         return target;
     } catch (const std::exception& error) {
         throw std::runtime_error("the description of " + preset + ": " + error.what());
     }
 }
 
-// An instruction set as the builds' table of them names it: by its own name, by Debian's, and
-// the QEMU models and system emulator that stand for a processor and a machine of it.
-struct InstructionSet {
-    std::string name;
-    std::string debArch;
-    std::string qemuCpu;
-    std::string qemuSystem;
-};
+// The build whose tree holds this test driver, built whichever targets the driver checks.
+inline const Target& HostTarget()
+{
+    static const Target host = DescribedTarget(SIGPROBE_HOST_PRESET);
+    return host;
+}
 
 // The instruction set that Debian calls so, from the table every build describes, whichever
 // targets this driver checks.
 inline std::optional<InstructionSet> InstructionSetOfDebianArch(const std::string& debArch)
 {
-    static const nlohmann::json description = BuildDescription(SIGPROBE_HOST_PRESET);
-    try {
-        for (const nlohmann::json& set : description.at("instruction_sets")) {
-            if (set.at("deb_arch").get<std::string>() == debArch) {
-                return InstructionSet{set.at("name").get<std::string>(), debArch, set.at("qemu_cpu").get<std::string>(),
-                                      set.at("qemu_system").get<std::string>()};
-            }
+    for (const InstructionSet& set : HostTarget().instructionSets) {
+        if (set.debArch == debArch) {
+            return set;
         }
-    } catch (const nlohmann::json::exception& error) {
-        throw std::runtime_error(std::string("the description of ") + SIGPROBE_HOST_PRESET + ": " + error.what());
     }
     return std::nullopt;
 }
@@ -264,13 +271,6 @@ inline bool IsI386(const Target& target)
 inline bool IsAnyTarget(const Target& /*target*/)
 {
     return true;
-}
-
-// The build whose tree holds this test driver, built whichever targets the driver checks.
-inline const Target& HostTarget()
-{
-    static const Target host = DescribedTarget(SIGPROBE_HOST_PRESET);
-    return host;
 }
 
 // The Linux builds this machine runs as they are: those of its own instruction set.
