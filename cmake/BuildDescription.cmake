@@ -39,6 +39,8 @@ endfunction()
 # sigprobe_write_build_description(PATH) writes this build's facts and the names of what it
 # releases to PATH.
 function(sigprobe_write_build_description path)
+    set(every_processor "${SIGPROBE_PROGRAM_DIR}/${SIGPROBE_EVERY_PROCESSOR}")
+    cmake_path(NORMAL_PATH every_processor)
     set(glibc_floor "")
     if(SIGPROBE_C_LIBRARY STREQUAL "glibc" AND NOT SIGPROBE_STATIC)
         set(glibc_floor ${SIGPROBE_GLIBC_FLOOR})
@@ -95,6 +97,7 @@ function(sigprobe_write_build_description path)
         objdump "${CMAKE_OBJDUMP}"
         summary "${PROJECT_DESCRIPTION}"
         doc_folder "${SIGPROBE_DOC_DIR}"
+        every_processor "${every_processor}"
         lintian_overrides "${SIGPROBE_LINTIAN_OVERRIDES}"
         glibc_floor "${glibc_floor}"
         version "${version}"

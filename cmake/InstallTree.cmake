@@ -26,9 +26,13 @@ if(WIN32)
     sigprobe_indented(SIGPROBE_WINDOWS_POWERSHELL_SCRIPT "${script}" "    ")
     sigprobe_readme_block(script "On a machine with several processors" bat)
     sigprobe_indented(SIGPROBE_WINDOWS_EVERY_PROCESSOR_SCRIPT "${script}" "    ")
+    # The README's checks of a download name one zip; each zip's own text names that zip.
+    set(zip_name_pattern "sigprobe-${PROJECT_VERSION}-windows-[A-Za-z0-9_]+\\.zip")
     sigprobe_readme_block(script "Install, remove and verify" bat)
+    string(REGEX REPLACE "${zip_name_pattern}" "${SIGPROBE_RELEASE_FILE_NAME_zip}" script "${script}")
     sigprobe_indented(SIGPROBE_WINDOWS_CMD_CHECK "${script}" "    ")
     sigprobe_readme_block(script "Install, remove and verify" powershell)
+    string(REGEX REPLACE "${zip_name_pattern}" "${SIGPROBE_RELEASE_FILE_NAME_zip}" script "${script}")
     sigprobe_indented(SIGPROBE_WINDOWS_POWERSHELL_CHECK "${script}" "    ")
     # Gpg4win's gpg takes the same commands in cmd.exe.
     sigprobe_readme_block(script "Check who made it" sh)
@@ -36,7 +40,8 @@ if(WIN32)
     configure_file(doc/windows-readme.txt.in windows-readme.txt @ONLY)
     set(windows_texts "")
     foreach(pair "${CMAKE_CURRENT_BINARY_DIR}/windows-readme.txt>README.txt" "${PROJECT_SOURCE_DIR}/LICENSE>LICENSE.txt"
-                 "${PROJECT_SOURCE_DIR}/src/sigprobe-pause.cmd>sigprobe-pause.cmd")
+                 "${PROJECT_SOURCE_DIR}/src/sigprobe-pause.cmd>sigprobe-pause.cmd"
+                 "${PROJECT_SOURCE_DIR}/src/${SIGPROBE_EVERY_PROCESSOR}>${SIGPROBE_EVERY_PROCESSOR}")
         string(REPLACE ">" ";" pair "${pair}")
         list(GET pair 0 source)
         list(GET pair 1 name)
@@ -66,7 +71,10 @@ else()
         COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:sigprobe>
         VERBATIM)
     install(TARGETS sigprobe RUNTIME DESTINATION ${SIGPROBE_PROGRAM_DIR})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(PROGRAMS src/${SIGPROBE_EVERY_PROCESSOR} DESTINATION ${SIGPROBE_PROGRAM_DIR})
+    foreach(command IN LISTS SIGPROBE_LINUX_COMMANDS)
+        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${command}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endforeach()
     # The copyright file: the project's own, and a stanza for each library the program embeds.
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/copyright
         COMMAND ${CMAKE_COMMAND} -E cat ${CMAKE_CURRENT_BINARY_DIR}/copyright.base ${embedded_dir}/copyright

@@ -76,6 +76,11 @@ if(NOT WIN32)
     set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
     set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog")
     set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
+    # The every-processor command pins each run with util-linux's taskset. The Debian packages
+    # need not say so: util-linux is essential there, and Debian wants no dependency on an
+    # essential package. rpm systems ship taskset in packages of different names
+    # (util-linux, util-linux-core), so the rpm requires the command itself.
+    set(CPACK_RPM_PACKAGE_REQUIRES "/usr/bin/taskset")
     # The licence stays where documentation is left out (rpm --excludedocs, tsflags=nodocs).
     set(CPACK_RPM_USER_FILELIST "%license /usr/${SIGPROBE_DOC_DIR}/copyright")
     # The system owns these folders; the package owns only what it puts in them.

@@ -37,8 +37,10 @@ if(NOT WIN32)
     sigprobe_roff_lines(SIGPROBE_MAN_VALUE_ONE_LINER "${script}")
     sigprobe_readme_block(script "On a machine with several processors" sh)
     sigprobe_roff_lines(SIGPROBE_MAN_EVERY_PROCESSOR_SCRIPT "${script}")
-    configure_file(doc/sigprobe.1.in sigprobe.1 @ONLY)
-    sigprobe_gzip(sigprobe_man_page "${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1" "${CMAKE_CURRENT_BINARY_DIR}/sigprobe.1.gz")
+    foreach(command IN LISTS SIGPROBE_LINUX_COMMANDS)
+        configure_file(doc/${command}.1.in ${command}.1 @ONLY)
+        sigprobe_gzip(${command}_man_page "${CMAKE_CURRENT_BINARY_DIR}/${command}.1" "${CMAKE_CURRENT_BINARY_DIR}/${command}.1.gz")
+    endforeach()
     sigprobe_gzip(sigprobe_changelog "${PROJECT_SOURCE_DIR}/doc/changelog" "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
 
     # The machine-readable copyright file carries the licence text from LICENSE, after its

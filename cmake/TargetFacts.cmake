@@ -199,3 +199,12 @@ set(SIGPROBE_PROGRAM_DIR "${CMAKE_INSTALL_BINDIR}")
 if(SIGPROBE_SYSTEM STREQUAL "windows")
     set(SIGPROBE_PROGRAM_DIR .)
 endif()
+
+# The script that runs the program once on each processor, beside it in the install tree: a
+# POSIX sh command on Linux, a batch file on Windows, each from src/ under its installed name.
+# Each Linux command has its man page, doc/COMMAND.1.in.
+set(SIGPROBE_EVERY_PROCESSOR sigprobe-every-processor)
+if(SIGPROBE_SYSTEM STREQUAL "windows")
+    string(APPEND SIGPROBE_EVERY_PROCESSOR .cmd)
+endif()
+set(SIGPROBE_LINUX_COMMANDS sigprobe ${SIGPROBE_EVERY_PROCESSOR})

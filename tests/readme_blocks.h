@@ -32,7 +32,9 @@ inline std::string ReadmeBlock(const std::string& section, const std::string& la
     return readme.substr(begin + opening.size(), end + 1 - begin - opening.size());
 }
 
-// The README's section of the scripts that pin one run to each processor.
+// The README's section of pinned runs and of the every-processor commands.
 inline const std::string EveryProcessorHeading = "On a machine with several processors";
+// The README's section of the loop that asks every processor, for those without the package.
+inline const std::string EveryProcessorLoopHeading = "Every processor without the package";
 
 #endif

@@ -32,6 +32,7 @@
 #include "qemu_cpu.h"
 #include "readme_blocks.h"
 #include "scratch_folder.h"
+#include "search_path.h"
 #include "targets.h"
 #include "text.h"
 
@@ -41,7 +42,7 @@ TEST(ReadmeBlocks, AreTheBlocksPeopleRead)
 {
     // Runs on every machine: the blocks the other tests run are the ones the README shows.
     EXPECT_EQ(ReadmeBlock("Use in scripts", "sh").substr(0, 9), "status=0\n");
-    EXPECT_EQ(ReadmeBlock("Use in scripts", "bat").substr(0, 18), "sigprobe.exe >NUL\n");
+    EXPECT_EQ(ReadmeBlock("Use in scripts", "bat").substr(0, 11), "set report=");
     EXPECT_EQ(ReadmeBlock("What it prints", "sh"), "sigprobe | awk '/quarne/ { print $2 }'\n");
     // The example is the report on the expected processor, shown with a last line feed.
     EXPECT_EQ(ReadmeBlock("What it prints", "text"), ExpectedReport("60F81", "\n") + "\n");
@@ -104,27 +105,11 @@ std::string ProgramFolder(const std::string& folder, const Target& host, const P
     return bin;
 }
 
-// The first program of this name that a shell finds on the path, as `command -v` gives it;
-// "" for none.
-std::string FoundOnPath(const std::string& path, const std::string& name)
-{
-    for (const std::string& folder : Split(path, ':')) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        // A folder that cannot be read is passed over, as the shell does.
-        std::error_code unreadable;
-        if (std::filesystem::is_regular_file(candidate, unreadable) && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return "";
-}
-
 // PATH with the case's program folder first, after checking that nothing else on it is called
 // sigprobe: an installed one would stand in for the missing one.
 std::string PathWith(const std::string& bin)
 {
-    const char* inherited = std::getenv("PATH");
-    const std::string path = bin + ":" + (inherited != nullptr ? inherited : "/usr/bin:/bin");
+    const std::string path = bin + ":" + InheritedPath();
     const std::string found = FoundOnPath(path, "sigprobe");
     const std::string expected = Exists(bin + "/sigprobe") ? bin + "/sigprobe" : "";
     if (found != expected) {
@@ -147,18 +132,53 @@ const std::vector<ShellCase> Shells = {
     {"bash_e", {"bash", "-e"}},
 };
 
+// What stands between the script and the program.
+enum class Wrapper {
+    None,
+    // Something that runs in the program's place and fails with status 1, as sudo, chrt or ssh
+    // do when they cannot run it (tests/failing_wrapper.sh).
+    FailingInItsPlace,
+    // The README's pinned run in place of the script's own, with a taskset that cannot pin.
+    FailingPin,
+};
+
 struct ShScriptCase : NamedCase<ShScriptCase> {
     ProgramCase program;
+    Wrapper wrapper;
     std::string stdoutBytes;
     std::string lastErrorLine;
     std::string ending;
 };
 
 const std::vector<ShScriptCase> ShScriptCases = {
-    {"expected_processor", ExpectedProcessor, "expected processor\nthe script went on\n", "", "exit 0"},
-    {"model_105", Neighbour, "some other processor\nthe script went on\n", "", "exit 0"},
-    {"missing", std::nullopt, "", "sigprobe did not run (status 127)", "exit 2"},
+    {"expected_processor", ExpectedProcessor, Wrapper::None, "expected processor\nthe script went on\n", "", "exit 0"},
+    {"model_105", Neighbour, Wrapper::None, "some other processor, 60F91\nthe script went on\n", "", "exit 0"},
+    {"missing", std::nullopt, Wrapper::None, "", "sigprobe gave no verdict (status 127)", "exit 2"},
+    // Status 1 of a wrapper's own failure is no match.
+    {"wrapper_fails", std::nullopt, Wrapper::FailingInItsPlace, "", "sigprobe gave no verdict (status 1)", "exit 2"},
+    {"pin_fails", ExpectedProcessor, Wrapper::FailingPin, "", "sigprobe gave no verdict (status 1)", "exit 2"},
 };
+
+// The README's sh script with the pinned run its text gives for the script's own, as a user
+// writes it in.
+std::string PinnedScript(const std::string& script)
+{
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    std::smatch pinned;
+    if (!std::regex_search(readme, pinned, std::regex("on the second line, as in `(report=\\$\\(taskset [^`]*)`"))) {
+        throw std::runtime_error("README.md gives no pinned run \"on the second line, as in `report=$(taskset ...`\"");
+    }
+    std::vector<std::string> lines = Lines(script);
+    if (lines.size() < 2 || lines[1] != "report=$(sigprobe) || status=$?") {
+        throw std::runtime_error("the sh script's second line is not the run the README says to replace: " + script);
+    }
+    lines[1] = pinned[1].str();
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
 
 class ReadmeShScript : public testing::TestWithParam<std::tuple<ShellCase, ShScriptCase>> {};
 
@@ -173,8 +193,15 @@ TEST_P(ReadmeShScript, TakesItsOwnBranchForEachCase)
     const std::string script = ReadmeBlock("Use in scripts", "sh");
     ASSERT_NE(script, "") << "README.md has no sh block under \"## Use in scripts\"";
     const ScratchFolder folder;
-    std::ofstream(folder.path() + "/verdict.sh") << script << "echo \"the script went on\"\n";
-    const std::string path = PathWith(ProgramFolder(folder.path(), *host, scriptCase.program));
+    std::ofstream(folder.path() + "/verdict.sh")
+        << (scriptCase.wrapper == Wrapper::FailingPin ? PinnedScript(script) : script) << "echo \"the script went on\"\n";
+    const std::string bin = ProgramFolder(folder.path(), *host, scriptCase.program);
+    if (scriptCase.wrapper == Wrapper::FailingInItsPlace) {
+        CopyScript("failing_wrapper.sh", bin + "/sigprobe");
+    } else if (scriptCase.wrapper == Wrapper::FailingPin) {
+        CopyScript("failing_wrapper.sh", bin + "/taskset");
+    }
+    const std::string path = PathWith(bin);
 
     const ScriptRun run = RunInFolder(folder.path(), Concat(Concat({"env", "PATH=" + path}, shell.shell), {"verdict.sh"}));
     EXPECT_EQ(run.result.stdoutBytes, scriptCase.stdoutBytes);
@@ -227,12 +254,6 @@ enum class Answerer {
     Nobody,
 };
 
-// What the script finds as taskset.
-enum class Pinner {
-    Taskset,
-    Missing,
-    Processor1Offline, // tests/offline_processor_taskset.sh
-};
 
 struct EveryProcessorCase : NamedCase<EveryProcessorCase> {
     Answerer answerer;
@@ -248,11 +269,15 @@ struct EveryProcessorCase : NamedCase<EveryProcessorCase> {
     std::string ending;
 };
 
-const std::string AllExpected = "expected processor on every processor\n";
+// The loop's last line where every processor asked answered 1 with a report.
+std::string AllExpected(int asked)
+{
+    return "expected processor on every processor asked (" + std::to_string(asked) + ")\n";
+}
 
 const std::vector<EveryProcessorCase> EveryProcessorCases = {
     {"expected_processor", Answerer::RealProgram, ExpectedProcessor, "", "0,1", Pinner::Taskset,
-     AllExpected + "the script went on, on processors 0-1\n", "", "exit 0"},
+     AllExpected(2) + "the script went on, on processors 0-1\n", "", "exit 0"},
     {"model_105", Answerer::RealProgram, Neighbour, "", "0,1", Pinner::Taskset,
      "processor 0: some other processor, 60F91\nprocessor 1: some other processor, 60F91\n"
      "the script went on, on processors 0-1\n",
@@ -260,66 +285,27 @@ const std::vector<EveryProcessorCase> EveryProcessorCases = {
     // The expected bytes are made from this machine's processors, each read apart.
     {"this_machine", Answerer::RealProgram, std::nullopt, "", "", Pinner::Taskset, "", "", "exit 0"},
     {"all_expected", Answerer::ByProcessor, std::nullopt, "60F81,60F81", "0,1", Pinner::Taskset,
-     AllExpected + "the script went on, on processors 0-1\n", "", "exit 0"},
+     AllExpected(2) + "the script went on, on processors 0-1\n", "", "exit 0"},
     {"one_other", Answerer::ByProcessor, std::nullopt, "60F81,60F91", "0,1", Pinner::Taskset,
      "processor 1: some other processor, 60F91\nthe script went on, on processors 0-1\n", "", "exit 0"},
     {"one_did_not_run", Answerer::ByProcessor, std::nullopt, "60F81,abort", "0,1", Pinner::Taskset, "",
-     "processor 1: sigprobe did not run (status 134)", "exit 2"},
+     "2 processors asked: no verdict from 1", "exit 2"},
     // Every processor is asked before the script stops.
     {"other_and_did_not_run", Answerer::ByProcessor, std::nullopt, "60F91,abort", "0,1", Pinner::Taskset,
-     "processor 0: some other processor, 60F91\n", "processor 1: sigprobe did not run (status 134)", "exit 2"},
+     "processor 0: some other processor, 60F91\n", "2 processors asked: no verdict from 1", "exit 2"},
     // An affinity mask of one processor: the other is never asked.
     {"allowed_1_only", Answerer::ByProcessor, std::nullopt, "60F81,60F91", "1", Pinner::Taskset,
      "processor 1: some other processor, 60F91\nthe script went on, on processors 1\n", "", "exit 0"},
     {"allowed_0_only", Answerer::ByProcessor, std::nullopt, "60F81,60F91", "0", Pinner::Taskset,
-     AllExpected + "the script went on, on processors 0\n", "", "exit 0"},
+     AllExpected(1) + "the script went on, on processors 0\n", "", "exit 0"},
     // taskset's own failure ends with sigprobe's status for the expected processor.
     {"processor_1_offline", Answerer::ByProcessor, std::nullopt, "60F81,60F81", "0,1", Pinner::Processor1Offline, "",
-     "processor 1: sigprobe did not run (status 1)", "exit 2"},
+     "2 processors asked: no verdict from 1", "exit 2"},
     {"missing", Answerer::Nobody, std::nullopt, "", "0,1", Pinner::Taskset, "",
-     "processor 1: sigprobe did not run (status 127)", "exit 2"},
+     "2 processors asked: no verdict from 2", "exit 2"},
     {"without_taskset", Answerer::ByProcessor, std::nullopt, "60F81,60F81", "0,1", Pinner::Missing, "",
      "taskset is missing: install util-linux", "exit 2"},
 };
-
-// The rows name processors 0 and 1, so that every machine with two gives the same bytes.
-bool MayUseProcessors0And1()
-{
-    const std::vector<int> allowed = AllowedProcessors();
-    return std::count(allowed.begin(), allowed.end(), 0) == 1 && std::count(allowed.begin(), allowed.end(), 1) == 1;
-}
-
-constexpr const char* NotProcessors0And1 = "this test may not use both processor 0 and processor 1, which the rows name";
-
-// A folder of links to every program on this PATH but one, first found first.
-std::string PathWithout(const std::string& folder, const std::string& path, const std::string& left)
-{
-    std::filesystem::create_directories(folder);
-    for (const std::string& searched : Split(path, ':')) {
-        std::error_code unreadable;
-        for (const auto& entry : std::filesystem::directory_iterator(searched.empty() ? "." : searched, unreadable)) {
-            const std::string name = entry.path().filename();
-            const std::string link = folder + "/" + name;
-            std::error_code notAFile;
-            if (name != left && !std::filesystem::exists(link) && entry.is_regular_file(notAFile)
-                && access(entry.path().c_str(), X_OK) == 0) {
-                std::filesystem::create_symlink(entry.path(), link);
-            }
-        }
-    }
-    return folder;
-}
-
-// The kernel's list of the processors this process may use, as /proc/PID/status shows it.
-std::string AllowedProcessorsList()
-{
-    std::smatch listed;
-    const std::string status = FileText("/proc/self/status");
-    if (!std::regex_search(status, listed, std::regex("\nCpus_allowed_list:\t([0-9,-]+)\n"))) {
-        throw std::runtime_error("no Cpus_allowed_list in /proc/self/status: " + status);
-    }
-    return listed[1].str();
-}
 
 // What the sh script says on this machine's own processors, each read here apart.
 std::string ThisMachinesVerdict()
@@ -331,7 +317,7 @@ std::string ThisMachinesVerdict()
             verdict += "processor " + std::to_string(processor) + ": some other processor, " + UpperHex(signature) + "\n";
         }
     }
-    return (verdict.empty() ? AllExpected : verdict) + "the script went on, on processors " + AllowedProcessorsList() + "\n";
+    return (verdict.empty() ? AllExpected(static_cast<int>(AllowedProcessors().size())) : verdict) + "the script went on, on processors " + AllowedProcessorsList() + "\n";
 }
 
 // bin/ for the script's PATH: sigprobe as the row says, and taskset where it stands in.
@@ -343,16 +329,6 @@ std::string EveryProcessorBin(const std::string& folder, const Target& host, con
     } else if (row.answerer == Answerer::ByProcessor) {
         std::filesystem::create_symlink(Built(host.preset, "tests/sigprobe_by_processor"), bin + "/sigprobe");
     }
-    if (row.pinner == Pinner::Processor1Offline) {
-        const char* inherited = std::getenv("PATH");
-        const std::string taskset = FoundOnPath(inherited != nullptr ? inherited : "", "taskset");
-        if (taskset.empty()) {
-            throw std::runtime_error("taskset is not installed (Debian's package util-linux)");
-        }
-        std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/offline_processor_taskset.sh", bin + "/taskset");
-        std::filesystem::permissions(bin + "/taskset", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
-        std::filesystem::create_symlink(taskset, bin + "/taskset.real");
-    }
     return bin;
 }
 
@@ -362,10 +338,7 @@ std::vector<std::string> EveryProcessorCommand(const std::string& folder, const 
                                                const EveryProcessorCase& row, const std::vector<std::string>& shell,
                                                const std::string& script)
 {
-    std::string path = PathWith(bin);
-    if (row.pinner == Pinner::Missing) {
-        path = bin + ":" + PathWithout(folder + "/without-taskset", path, "taskset");
-    }
+    const std::string path = bin + ":" + PathAfter(bin, PathWith(bin), row.pinner, folder);
     std::vector<std::string> command = {"env", "PATH=" + path};
     if (row.answerer == Answerer::ByProcessor) {
         command.push_back("SIGPROBE_PROCESSOR_READINGS=" + row.readings);
@@ -388,8 +361,8 @@ TEST_P(ReadmeEveryProcessorShScript, PinsOneRunToEachProcessorAndSaysWhichDiffer
     if (!row.allowed.empty() && !MayUseProcessors0And1()) {
         GTEST_SKIP() << NotProcessors0And1;
     }
-    const std::string script = ReadmeBlock(EveryProcessorHeading, "sh");
-    ASSERT_NE(script, "") << "README.md has no sh block under \"## " << EveryProcessorHeading << "\"";
+    const std::string script = ReadmeBlock(EveryProcessorLoopHeading, "sh");
+    ASSERT_NE(script, "") << "README.md has no sh block under \"## " << EveryProcessorLoopHeading << "\"";
     const ScratchFolder folder;
     std::ofstream(folder.path() + "/every-processor.sh")
         << script << "echo \"the script went on, on processors $(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)\"\n";
@@ -461,14 +434,14 @@ std::vector<std::string> PlayCommand(const std::string& folder, const std::vecto
 // Without it every case would fail on its output, far from the cause.
 std::string AnsibleProblem()
 {
-    const char* inherited = std::getenv("PATH");
-    return FoundOnPath(inherited != nullptr ? inherited : "", "ansible-playbook").empty()
+    return FoundOnPath(InheritedPath(), "ansible-playbook").empty()
                ? "ansible-playbook is not installed (Debian's package ansible-core; the test command installs it)"
                : "";
 }
 
 struct AnsibleCase : NamedCase<AnsibleCase> {
     ProgramCase program;
+    Wrapper wrapper;
     // What the play's last task writes from the registered result and the facts set.
     std::string report;
     std::string recap;
@@ -476,12 +449,14 @@ struct AnsibleCase : NamedCase<AnsibleCase> {
 };
 
 const std::vector<AnsibleCase> AnsibleCases = {
-    {"expected_processor", ExpectedProcessor, "rc=1 failed=False changed=False expected=True value=60F81\n",
-     "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
-    {"model_105", Neighbour, "rc=0 failed=False changed=False expected=False value=60F91\n",
+    {"expected_processor", ExpectedProcessor, Wrapper::None,
+     "rc=1 failed=False changed=False expected=True value=60F81\n", "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
+    {"model_105", Neighbour, Wrapper::None, "rc=0 failed=False changed=False expected=False value=60F91\n",
      "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
     // The play stops at the failed task: nothing is reported.
-    {"missing", std::nullopt, "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
+    {"missing", std::nullopt, Wrapper::None, "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
+    // Status 1 without the report fails the task too.
+    {"wrapper_fails", std::nullopt, Wrapper::FailingInItsPlace, "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
 };
 
 class ReadmeAnsibleTasks : public testing::TestWithParam<AnsibleCase> {};
@@ -501,9 +476,12 @@ TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
     WritePlay(folder.path(), tasks,
               "rc={{ probe.rc }} failed={{ probe.failed }} changed={{ probe.changed }}"
               " expected={{ expected_processor }} value={{ extended_signature }}");
-    const std::string path = PathWith(ProgramFolder(folder.path(), *host, ansibleCase.program));
+    const std::string bin = ProgramFolder(folder.path(), *host, ansibleCase.program);
+    if (ansibleCase.wrapper == Wrapper::FailingInItsPlace) {
+        CopyScript("failing_wrapper.sh", bin + "/sigprobe");
+    }
 
-    const ScriptRun run = RunInFolder(folder.path(), PlayCommand(folder.path(), {"PATH=" + path}));
+    const ScriptRun run = RunInFolder(folder.path(), PlayCommand(folder.path(), {"PATH=" + PathWith(bin)}));
     EXPECT_EQ(FileText(folder.path() + "/report"), ansibleCase.report);
     EXPECT_EQ(PlayRecap(run.result.stdoutBytes), ansibleCase.recap);
     EXPECT_EQ(run.result.ending, ansibleCase.ending) << run.result.stdoutBytes << run.stderrBytes;
@@ -511,27 +489,59 @@ TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
 
 INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleTasks, testing::ValuesIn(AnsibleCases), CaseNames());
 
-// The Ansible tasks that run the every-processor sh script, saved as the README says, on the
-// double that answers by processor.
-struct AnsibleEveryProcessorCase : NamedCase<AnsibleEveryProcessorCase> {
+// ---------------------------------------------------------------------------------------
+// The README's uses of the every-processor command, in sh and as Ansible tasks: the command
+// as it is shipped, beside the double that answers by processor, or a wrapper that fails in
+// its place. Each takes a verdict only from the command's status with its last line.
+
+struct CommandUseCase : NamedCase<CommandUseCase> {
     std::string readings;
+    Wrapper wrapper;
+    // What the command says before its verdict line, and that line.
+    std::string commandLines;
+    std::string verdictLine;
+    // The sh script's own last line, and its last line on standard error.
+    std::string scriptLine;
+    std::string lastErrorLine;
+    std::string ending;
+    // What the Ansible play reports, and its recap.
     std::string report;
     std::string recap;
-    std::string ending;
 };
 
-const std::vector<AnsibleEveryProcessorCase> AnsibleEveryProcessorCases = {
-    {"all_expected", "60F81,60F81", "rc=0 failed=False expected=True\n", "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
-    {"one_other", "60F81,60F91", "rc=0 failed=False expected=False\n", "ok=3 changed=0 unreachable=0 failed=0", "exit 0"},
-    {"one_did_not_run", "60F81,abort", "", "ok=0 changed=0 unreachable=0 failed=1", "exit 2"},
+const std::vector<CommandUseCase> CommandUseCases = {
+    {"all_expected", "60F81,60F81", Wrapper::None, "", "2 processors asked: every one the expected processor\n",
+     "all expected\n", "", "exit 0", "rc=1 failed=False expected=True\n", "ok=3 changed=0 unreachable=0 failed=0"},
+    {"one_other", "60F81,60F91", Wrapper::None, "processor 1: some other processor, 60F91\n",
+     "2 processors asked: 1 some other processor\n", "not all expected\n", "", "exit 0",
+     "rc=0 failed=False expected=False\n", "ok=3 changed=0 unreachable=0 failed=0"},
+    {"one_did_not_run", "60F81,abort", Wrapper::None, "", "2 processors asked: no verdict from 1\n", "",
+     "no verdict (status 2)", "exit 2", "", "ok=0 changed=0 unreachable=0 failed=1"},
+    // A wrapper's status 1 without the command's verdict line is no verdict.
+    {"wrapper_fails", "60F81,60F81", Wrapper::FailingInItsPlace, "", "", "", "no verdict (status 1)", "exit 2", "",
+     "ok=0 changed=0 unreachable=0 failed=1"},
 };
 
-class ReadmeAnsibleEveryProcessor : public testing::TestWithParam<AnsibleEveryProcessorCase> {};
-
-TEST_P(ReadmeAnsibleEveryProcessor, RunsTheShScriptAndKeepsTheVerdict)
+// bin/ for the row: the shipped command beside the double, or a failing wrapper in its place.
+std::string CommandUseBin(const std::string& folder, const Target& host, const CommandUseCase& row)
 {
-    const AnsibleEveryProcessorCase& row = GetParam();
-    ASSERT_EQ(AnsibleProblem(), "");
+    const std::string bin = folder + "/bin";
+    std::filesystem::create_directories(bin);
+    const std::string command = bin + "/sigprobe-every-processor";
+    if (row.wrapper == Wrapper::FailingInItsPlace) {
+        CopyScript("failing_wrapper.sh", command);
+    } else {
+        std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/src/sigprobe-every-processor", command);
+        std::filesystem::create_symlink(Built(host.preset, "tests/sigprobe_by_processor"), bin + "/sigprobe");
+    }
+    return bin;
+}
+
+class ReadmeEveryProcessorCommand : public testing::TestWithParam<std::tuple<ShellCase, CommandUseCase>> {};
+
+TEST_P(ReadmeEveryProcessorCommand, TakesTheVerdictWithItsLastLine)
+{
+    const auto& [shell, row] = GetParam();
     const std::optional<Target> host = HostBuild();
     if (!host) {
         GTEST_SKIP() << NoHostBuild;
@@ -541,27 +551,57 @@ TEST_P(ReadmeAnsibleEveryProcessor, RunsTheShScriptAndKeepsTheVerdict)
         GTEST_SKIP() << NotProcessors0And1;
     }
     const std::string script = ReadmeBlock(EveryProcessorHeading, "sh");
+    ASSERT_NE(script, "") << "README.md has no sh block under \"## " << EveryProcessorHeading << "\"";
+    const ScratchFolder folder;
+    std::ofstream(folder.path() + "/verdict.sh") << script << "echo \"the script went on\"\n";
+    const std::string bin = CommandUseBin(folder.path(), *host, row);
+
+    // Both processors, whatever else this machine has.
+    const ScriptRun run = RunInFolder(
+        folder.path(), Concat(Concat({"taskset", "-c", "0,1", "env", "PATH=" + bin + ":" + InheritedPath(),
+                                      "SIGPROBE_PROCESSOR_READINGS=" + row.readings},
+                                     shell.shell),
+                              {"verdict.sh"}));
+    const std::string printed = row.commandLines + (row.verdictLine.empty() ? "" : OnlyAskedLine(2)) + row.verdictLine;
+    EXPECT_EQ(run.result.stdoutBytes, row.ending == "exit 0" ? printed + row.scriptLine + "the script went on\n" : printed);
+    EXPECT_EQ(LastLine(run.stderrBytes), row.lastErrorLine) << run.stderrBytes;
+    EXPECT_EQ(run.result.ending, row.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ReadmeEveryProcessorCommand,
+                         testing::Combine(testing::ValuesIn(Shells), testing::ValuesIn(CommandUseCases)), CaseNames());
+
+class ReadmeAnsibleEveryProcessor : public testing::TestWithParam<CommandUseCase> {};
+
+TEST_P(ReadmeAnsibleEveryProcessor, RunsTheCommandAndKeepsTheVerdict)
+{
+    const CommandUseCase& row = GetParam();
+    ASSERT_EQ(AnsibleProblem(), "");
+    const std::optional<Target> host = HostBuild();
+    if (!host) {
+        GTEST_SKIP() << NoHostBuild;
+    }
+    ASSERT_EQ(BuildProblem(Built(host->preset, "tests/sigprobe_by_processor"), ByProcessorProgramSources), "");
+    if (!MayUseProcessors0And1()) {
+        GTEST_SKIP() << NotProcessors0And1;
+    }
     const std::string tasks = ReadmeBlock(EveryProcessorHeading, "yaml");
     ASSERT_NE(tasks, "") << "README.md has no yaml block under \"## " << EveryProcessorHeading << "\"";
     const ScratchFolder folder;
-    std::ofstream(folder.path() + "/every-processor.sh") << script;
     WritePlay(folder.path(), tasks,
               "rc={{ processors.rc }} failed={{ processors.failed }} expected={{ every_processor_expected }}");
-    const std::string bin = folder.path() + "/bin";
-    std::filesystem::create_directories(bin);
-    std::filesystem::create_symlink(Built(host->preset, "tests/sigprobe_by_processor"), bin + "/sigprobe");
+    const std::string bin = CommandUseBin(folder.path(), *host, row);
 
     // Both processors, whatever else this machine has.
     const ScriptRun run = RunInFolder(
         folder.path(),
         Concat({"taskset", "-c", "0,1"},
-               PlayCommand(folder.path(), {"PATH=" + PathWith(bin), "SIGPROBE_PROCESSOR_READINGS=" + row.readings})));
+               PlayCommand(folder.path(), {"PATH=" + bin + ":" + InheritedPath(), "SIGPROBE_PROCESSOR_READINGS=" + row.readings})));
     EXPECT_EQ(FileText(folder.path() + "/report"), row.report);
     EXPECT_EQ(PlayRecap(run.result.stdoutBytes), row.recap);
-    EXPECT_EQ(run.result.ending, row.ending) << run.result.stdoutBytes << run.stderrBytes;
+    EXPECT_EQ(run.result.ending, row.report.empty() ? "exit 2" : "exit 0") << run.result.stdoutBytes << run.stderrBytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleEveryProcessor, testing::ValuesIn(AnsibleEveryProcessorCases),
-                         CaseNames());
+INSTANTIATE_TEST_SUITE_P(Processors, ReadmeAnsibleEveryProcessor, testing::ValuesIn(CommandUseCases), CaseNames());
 
 } // namespace

@@ -66,7 +66,9 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
     EXPECT_EQ(LinesNotFitting(readme, 78), std::vector<std::size_t>{});
     EXPECT_EQ(BareLineFeeds(readme), std::vector<std::size_t>{});
     // The verdict scripts, the checks of the zip against SHA256SUMS, and the signature check,
-    // which Gpg4win's gpg runs as written.
+    // which Gpg4win's gpg runs as written. The README's checks name one zip; this text's
+    // name the zip it is in, and no other.
+    const std::string zipName = ArchiveOf(target).name;
     for (const auto& [section, language] : std::vector<std::pair<std::string, std::string>>{
              {"Use in scripts", "bat"},
              {"Use in scripts", "powershell"},
@@ -74,7 +76,8 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
              {"Install, remove and verify", "bat"},
              {"Install, remove and verify", "powershell"},
              {"Check who made it", "sh"}}) {
-        const std::string script = ReadmeBlock(section, language);
+        const std::string script = std::regex_replace(
+            ReadmeBlock(section, language), std::regex("sigprobe-" SIGPROBE_VERSION "-windows-[A-Za-z0-9_]+\\.zip"), zipName);
         ASSERT_NE(script, "") << section << ", " << language;
         std::string indented;
         std::stringstream lines(script);
@@ -84,6 +87,15 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
         EXPECT_NE(readme.find("\r\n\r\n" + indented + "\r\n"), std::string::npos)
             << section << ", " << language << ":\n" << readme;
     }
+    std::smatch zip;
+    std::string rest = readme;
+    std::vector<std::string> zipsNamedInCommands;
+    while (std::regex_search(rest, zip, std::regex("\r\n    [^\r\n]*(sigprobe-[^ \r\n']*\\.zip)"))) {
+        zipsNamedInCommands.push_back(zip[1].str());
+        rest = zip.suffix().str();
+    }
+    EXPECT_EQ(zipsNamedInCommands, std::vector<std::string>(zipsNamedInCommands.size(), zipName)) << readme;
+    EXPECT_GE(zipsNamedInCommands.size(), 3U) << readme;
     // How to see the status that the program answers with.
     EXPECT_NE(readme.find("\r\n\r\n    echo %ERRORLEVEL%\r\n\r\n"), std::string::npos) << readme;
     EXPECT_NE(readme.find("This is version " SIGPROBE_VERSION ":"), std::string::npos);
@@ -94,55 +106,110 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(IsWindows)),
                          CaseNames());
 
-// The man page as the first Linux build made it, or "" with the reason.
-std::string ManPagePath()
+// A man page as the first Linux build made it, or "" where no Linux build is checked here.
+std::string ManPagePath(const std::string& command)
 {
     const std::optional<Target> linuxBuild = FirstTarget(IsLinux);
-    return linuxBuild ? Built(linuxBuild->preset, "sigprobe.1") : "";
+    return linuxBuild ? Built(linuxBuild->preset, command + ".1") : "";
 }
 
-// The page's frame. Its scripts come from README.md, but the build rewrites the page only when
-// they change, so a page older than the README may well be current: comparing the scripts
-// shows whether it is.
-constexpr const char* ManPageSources = "doc/sigprobe.1.in";
+// Each Linux command's page, and the README's scripts that its examples show, in order.
+struct ManPageCase : NamedCase<ManPageCase> {
+    std::string command;
+    std::vector<std::pair<std::string, std::string>> examples; // README heading and language
+};
 
-TEST(ManPage, FormatsWithoutAnyWarning)
+const std::vector<ManPageCase> ManPages = {
+    {"sigprobe", "sigprobe", {{"Use in scripts", "sh"}, {"Use in scripts", "yaml"}, {"What it prints", "sh"}}},
+    {"every_processor", "sigprobe-every-processor", {{EveryProcessorHeading, "sh"}}},
+};
+
+class ManPage : public testing::TestWithParam<ManPageCase> {};
+
+// A page's frame, doc/COMMAND.1.in. Its scripts come from README.md, but the build rewrites
+// the page only when they change, so a page older than the README may well be current:
+// comparing the scripts shows whether it is.
+std::string ManPageSources(const ManPageCase& page)
 {
-    const std::string page = ManPagePath();
+    return "doc/" + page.command + ".1.in";
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+TEST_P(ManPage, FormatsWithoutAnyWarning)
+{
+    const std::string page = ManPagePath(GetParam().command);
     ASSERT_NE(page, "") << "no Linux build is checked here";
-    ASSERT_EQ(BuildProblem(page, ManPageSources), "");
+    ASSERT_EQ(BuildProblem(page, ManPageSources(GetParam()).c_str()), "");
     const ChildResult groff = RunChild({"groff", "-man", "-ww", "-z", page}, StdoutSink::Captured, StderrSink::WithStdout);
     EXPECT_EQ(groff.stdoutBytes, "");
     EXPECT_EQ(groff.ending, "exit 0");
     const ChildResult title = RunChild({"head", "-n", "1", page});
     EXPECT_TRUE(std::regex_match(title.stdoutBytes,
-                                 std::regex("\\.TH SIGPROBE 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"sigprobe " SIGPROBE_VERSION
-                                            "\" \"User Commands\"\n")))
+                                 std::regex("\\.TH " + Upper(GetParam().command) + " 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "
+                                            "\"sigprobe " SIGPROBE_VERSION "\" \"User Commands\"\n")))
         << title.stdoutBytes;
 }
 
-// The README's words and scripts on statuses, scripts and versions, as the man page shows them.
-TEST(ManPage, SaysWhatTheReadmeSays)
+// man on a terminal of 80 columns sets groff's line length to 78 (man-db takes 39/40 of the
+// width): the filled text fits, and every example, which groff never breaks, must too.
+TEST_P(ManPage, FitsATerminalOf80Columns)
 {
-    const std::string page = ManPagePath();
+    const std::string page = ManPagePath(GetParam().command);
     ASSERT_NE(page, "") << "no Linux build is checked here";
-    ASSERT_EQ(BuildProblem(page, ManPageSources), "");
+    ASSERT_EQ(BuildProblem(page, ManPageSources(GetParam()).c_str()), "");
+    const ChildResult groff = RunChild({"groff", "-man", "-Tascii", "-P-cbou", "-rLL=78n", page});
+    ASSERT_EQ(groff.ending, "exit 0");
+    std::vector<std::string> tooWide;
+    for (const std::string& line : Lines(groff.stdoutBytes)) {
+        if (line.size() > 80) {
+            tooWide.push_back(line);
+        }
+    }
+    EXPECT_EQ(tooWide, std::vector<std::string>{});
+}
+
+// The README's words and scripts on statuses, scripts and versions, as the man pages show them.
+TEST_P(ManPage, ShowsTheReadmesScripts)
+{
+    const std::string page = ManPagePath(GetParam().command);
+    ASSERT_NE(page, "") << "no Linux build is checked here";
+    ASSERT_EQ(BuildProblem(page, ManPageSources(GetParam()).c_str()), "");
     // The page with its blocks marked, as groff renders it: Debian's groff shows \- as the
     // ASCII hyphen-minus that scripts need.
     const ScratchFolder folder;
     std::ofstream(folder.path() + "/marked.1") << MarkManBlocks(FileText(page));
     const ChildResult groff = RunChild({"groff", "-man", "-Tutf8", "-P-cbou", folder.path() + "/marked.1"});
     ASSERT_EQ(groff.ending, "exit 0");
-    const std::string& rendered = groff.stdoutBytes;
     const std::vector<std::string> version = Lines(RunChild({"groff", "--version"}).stdoutBytes);
     ASSERT_FALSE(version.empty()) << "groff --version says nothing";
+    std::vector<std::string> examples;
+    for (const auto& [heading, language] : GetParam().examples) {
+        examples.push_back(ReadmeBlock(heading, language));
+        EXPECT_NE(examples.back(), "") << "README.md has no " << language << " block under \"## " << heading << "\"";
+    }
+    EXPECT_EQ(ManBlocks(ManSection(groff.stdoutBytes, "EXAMPLES"), version.front()), examples);
+    // Scripts stand under EXAMPLES alone, where a reader looks for them.
+    EXPECT_EQ(ManBlocks(ManSection(groff.stdoutBytes, "NOTES"), version.front()), std::vector<std::string>{});
+}
 
-    // The scripts, byte for byte as the README has them.
-    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES"), version.front()),
-              (std::vector<std::string>{ReadmeBlock("Use in scripts", "sh"), ReadmeBlock("Use in scripts", "yaml"),
-                                        ReadmeBlock("What it prints", "sh")}));
-    EXPECT_EQ(ManBlocks(ManSection(rendered, "NOTES"), version.front()),
-              std::vector<std::string>{ReadmeBlock("On a machine with several processors", "sh")});
+INSTANTIATE_TEST_SUITE_P(LinuxCommands, ManPage, testing::ValuesIn(ManPages), CaseNames());
+
+// The statuses and the commands that show the version, as sigprobe's page says them.
+TEST(SigprobeManPage, SaysWhatTheReadmeSays)
+{
+    const std::string page = ManPagePath("sigprobe");
+    ASSERT_NE(page, "") << "no Linux build is checked here";
+    ASSERT_EQ(BuildProblem(page, "doc/sigprobe.1.in"), "");
+    const ChildResult groff = RunChild({"groff", "-man", "-Tutf8", "-P-cbou", page});
+    ASSERT_EQ(groff.ending, "exit 0");
+    const std::string& rendered = groff.stdoutBytes;
 
     // The statuses: the README's table rows, the page's tagged paragraphs.
     std::vector<std::string> readmeStatuses;

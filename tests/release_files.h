@@ -54,13 +54,16 @@ inline std::vector<std::string> InstallFiles(const Target& target)
 {
     if (!IsLinux(target)) {
         // Texts that Windows opens, the notice among them.
-        std::vector<std::string> files = {"LICENSE.txt", "README.txt", "sigprobe-pause.cmd", InstalledProgram(target)};
+        std::vector<std::string> files
+            = {"LICENSE.txt", "README.txt", "sigprobe-pause.cmd", target.names.everyProcessor, InstalledProgram(target)};
         for (const std::string& notice : NoticeFiles(target)) {
             files.push_back(notice + ".txt");
         }
         return files;
     }
-    std::vector<std::string> files = {InstalledProgram(target), "share/man/man1/sigprobe.1.gz"};
+    std::vector<std::string> files = {InstalledProgram(target), target.names.everyProcessor, "share/man/man1/sigprobe.1.gz",
+                                      "share/man/man1/" + std::filesystem::path(target.names.everyProcessor).filename().string()
+                                          + ".1.gz"};
     for (const char* document : {"README.md", "changelog.gz", "copyright"}) {
         files.push_back(target.names.docFolder + "/" + document);
     }

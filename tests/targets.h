@@ -50,6 +50,8 @@ struct ReleaseNames {
     // Where the install tree puts the papers beside the program: the README, changelog,
     // copyright and notice; "." on Windows.
     std::string docFolder;
+    // The every-processor script, relative to the install prefix.
+    std::string everyProcessor;
     // The lintian override the package carries, as a path in the install tree; "" for none.
     std::string lintianOverrides;
 };
@@ -159,6 +161,7 @@ inline Target DescribedTarget(const std::string& preset)
         names.homepage = description.at("homepage").get<std::string>();
         names.summary = description.at("summary").get<std::string>();
         names.docFolder = description.at("doc_folder").get<std::string>();
+        names.everyProcessor = description.at("every_processor").get<std::string>();
         names.lintianOverrides = description.at("lintian_overrides").get<std::string>();
         for (const nlohmann::json& file : description.at("files")) {
             names.files.push_back({file.at("kind").get<std::string>(), file.at("name").get<std::string>(),
