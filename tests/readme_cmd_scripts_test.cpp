@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
 // The README's cmd.exe scripts under Wine's cmd, taken from it as people copy them, run against
-// the real exe on the expected processor and a neighbour, against the test double, and with
-// the exe missing; and the double-click script of the Windows zips.
+// the real exe on the expected processor and a neighbour, against the test double, with the
+// exe missing and with a start that fails; and the Windows zips' own scripts, the double-click
+// one and the every-processor one, started from another folder.
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,28 +44,56 @@ std::vector<ProgramRun> WindowsRuns()
     return Runs(IsWindows);
 }
 
-// cmd's status when it cannot find a program; Wine ends with its low byte, as a Linux exit
-// status can hold no more.
-constexpr int CmdNotFoundStatus = 9009;
-const std::string CmdNotFoundEnding = "exit " + std::to_string(CmdNotFoundStatus % 256);
+// How the script reaches the exe.
+enum class Run {
+    AsWritten,
+    // The README's pinned run written in, as it says, for the script's own.
+    Pinned,
+};
 
 struct CmdScriptCase : NamedCase<CmdScriptCase> {
     // The real exe on this processor, the test double fed these readings, or no exe at all.
     std::optional<Processor> onProcessor;
     std::string fakeReadings;
+    Run run;
     std::string stdoutBytes;
     std::string lastErrorLine;
     std::string ending;
 };
 
+const std::string WentOn = "the script went on\r\n";
+
 const std::vector<CmdScriptCase> CmdScriptCases = {
-    {"expected_processor", ExpectedProcessor, "", "expected processor\r\n", "", "exit 1"},
-    {"model_105", Model105.signature, "", "some other processor\r\n", "", "exit 0"},
+    {"expected_processor", ExpectedProcessor, "", Run::AsWritten, "expected processor\r\n" + WentOn, "", "exit 0"},
+    {"model_105", Model105.signature, "", Run::AsWritten, "some other processor, 60F91\r\n" + WentOn, "", "exit 0"},
     // The program's own main fed those readings: the branches reached through the test double too.
-    {"expected_reading", std::nullopt, "60F81,60F81", "expected processor\r\n", "", "exit 1"},
-    {"other_reading", std::nullopt, "60F91,60F91", "some other processor\r\n", "", "exit 0"},
-    {"missing", std::nullopt, "", "", "sigprobe did not run: status 9009", CmdNotFoundEnding},
+    {"expected_reading", std::nullopt, "60F81,60F81", Run::AsWritten, "expected processor\r\n" + WentOn, "", "exit 0"},
+    {"other_reading", std::nullopt, "60F91,60F91", Run::AsWritten, "some other processor, 60F91\r\n" + WentOn, "",
+     "exit 0"},
+    {"missing", std::nullopt, "", Run::AsWritten, "", "sigprobe gave no verdict: status 9009 and no report", "exit 2"},
+    // Wine's start takes /affinity and ignores it; where it cannot start the exe, it ends with
+    // status 1, a match's status, and no report.
+    {"pinned_expected_processor", ExpectedProcessor, "", Run::Pinned, "expected processor\r\n" + WentOn, "", "exit 0"},
+    {"pinned_start_fails", std::nullopt, "", Run::Pinned, "", "sigprobe gave no verdict: status 1 and no report",
+     "exit 2"},
 };
+
+// The README's cmd.exe script with the pinned run that its text gives written in for the
+// script's own, as a user does.
+std::string PinnedCmdScript(const std::string& script)
+{
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    std::smatch pinned;
+    if (!std::regex_search(readme, pinned, std::regex("To run it pinned, write `(start [^`]*)` for `sigprobe\\.exe` on"))) {
+        throw std::runtime_error("README.md gives no pinned run \"To run it pinned, write `start ...` for `sigprobe.exe` on\"");
+    }
+    const std::string own = "\nsigprobe.exe >\"%report%\"\n";
+    const std::size_t at = script.find(own);
+    if (at == std::string::npos) {
+        throw std::runtime_error("the cmd.exe script has no line " + own.substr(1) + script);
+    }
+    return script.substr(0, at) + "\n" + pinned[1].str() + own.substr(13) + script.substr(at + own.size());
+}
 
 class ReadmeCmdScript : public testing::TestWithParam<std::tuple<ProgramRun, CmdScriptCase>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeCmdScript);
@@ -74,10 +103,14 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
     const auto& [plainRun, scriptCase] = GetParam();
     const Target& target = plainRun.target;
     ASSERT_EQ(RuntimeProblem(plainRun), "");
-    const std::string script = ReadmeBlock("Use in scripts", "bat");
+    std::string script = ReadmeBlock("Use in scripts", "bat");
     ASSERT_NE(script, "") << "README.md has no bat block under \"## Use in scripts\"";
+    if (scriptCase.run == Run::Pinned) {
+        script = PinnedCmdScript(script);
+    }
     const ScratchFolder folder;
-    std::ofstream(folder.path() + "/verdict.bat", std::ios::binary) << WithLineEnd(script, "\r\n");
+    std::ofstream(folder.path() + "/verdict.bat", std::ios::binary)
+        << WithLineEnd("@echo off\n" + script + "echo the script went on\n", "\r\n");
 
     std::vector<std::string> launcher = Launcher(plainRun);
     if (scriptCase.onProcessor) {
@@ -89,9 +122,8 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
         std::filesystem::copy_file(FakeProgram(target), folder.path() + "/sigprobe.exe");
         launcher = Concat({"env", "SIGPROBE_FAKE_READINGS=" + scriptCase.fakeReadings}, launcher);
     }
-    // /q: the batch file's commands are not echoed, so the output is what the branch printed;
-    // echo leaves ERRORLEVEL alone, so cmd ends with the program's status.
-    const ScriptRun run = RunInFolder(folder.path(), Concat(launcher, {"cmd", "/q", "/c", "verdict.bat"}));
+    // echo leaves ERRORLEVEL alone: cmd ends with 0 only where the script went on to its end.
+    const ScriptRun run = RunInFolder(folder.path(), Concat(launcher, {"cmd", "/c", "verdict.bat"}));
     EXPECT_EQ(run.result.stdoutBytes, scriptCase.stdoutBytes);
     EXPECT_EQ(LastLine(run.stderrBytes), scriptCase.lastErrorLine) << run.stderrBytes;
     EXPECT_EQ(run.result.ending, scriptCase.ending);
@@ -101,31 +133,18 @@ INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeCmdScript,
                          testing::Combine(testing::ValuesIn(WindowsRuns()), testing::ValuesIn(CmdScriptCases)),
                          CaseNames());
 
-// The every-processor cmd.exe script under Wine's cmd, as every-processor.cmd beside
-// sigprobe.exe. Wine's start takes /affinity and ignores it, so every run here lands where
-// Wine puts it: the rows hold the verdicts, the report read from the file, the statuses and
-// start's own failure, on each processor that Wine counts.
-struct CmdEveryProcessorCase : NamedCase<CmdEveryProcessorCase> {
-    // The real exe on this processor, or no exe at all.
-    std::optional<Processor> onProcessor;
-    // What the script writes for each processor, "@" standing for the processor's number,
-    // and once at the end.
-    std::string eachStdout;
-    std::string eachStderr;
-    std::string endStdout;
-    std::string ending;
-};
+// A path of this machine as Wine's programs see it: drive Z: is the Unix root.
+std::string WindowsPath(const std::string& path)
+{
+    std::string windowsPath = "Z:" + path;
+    for (char& c : windowsPath) {
+        c = c == '/' ? '\\' : c;
+    }
+    return windowsPath;
+}
 
-const std::vector<CmdEveryProcessorCase> CmdEveryProcessorCases = {
-    {"expected_processor", ExpectedProcessor, "", "", "expected processor on every processor\r\n", "exit 0"},
-    {"model_105", Model105.signature, "processor @: some other processor, 60F91\r\n", "", "", "exit 0"},
-    // Wine's start ends with status 1 where it cannot start the program, and writes why to
-    // the report's file: that is no report.
-    {"missing", std::nullopt, "", "processor @: sigprobe did not run: status 1 and no report\r\n", "", "exit 2"},
-};
-
-// Wine's count of processors, as the line put before the script shows it; the rest of the
-// output after it.
+// Wine's count of processors, as the line put before a script's output shows it; the rest of
+// the output after it.
 std::pair<int, std::string> WineProcessorCount(const std::string& output)
 {
     std::smatch counted;
@@ -135,7 +154,8 @@ std::pair<int, std::string> WineProcessorCount(const std::string& output)
     return {std::stoi(counted[1].str()), counted.suffix().str()};
 }
 
-// The text for each processor of the count, with its number for "@".
+// The text for each processor of the count, with its number for "@"; and "#" in the verdict
+// line for the count itself, as the every-processor script words it.
 std::string ForEachProcessor(const std::string& text, int count)
 {
     std::string all;
@@ -145,31 +165,137 @@ std::string ForEachProcessor(const std::string& text, int count)
     return all;
 }
 
-class ReadmeEveryProcessorCmdScript : public testing::TestWithParam<std::tuple<ProgramRun, CmdEveryProcessorCase>> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeEveryProcessorCmdScript);
+std::string WithCount(const std::string& text, int count)
+{
+    return std::regex_replace(text, std::regex("#"), std::to_string(count) + (count == 1 ? " processor" : " processors"));
+}
 
-TEST_P(ReadmeEveryProcessorCmdScript, AsksEachProcessorWindowsCounts)
+// The every-processor script of the zips, and the README's batch file that calls it by its full
+// path, under Wine's cmd started in another folder. Wine's start takes /affinity and ignores
+// it, so every run here lands where Wine puts it: the rows hold the verdicts, the report read
+// from the file, the statuses and start's own failure, on each processor that Wine counts.
+struct CmdEveryProcessorCase : NamedCase<CmdEveryProcessorCase> {
+    // The real exe on this processor, or no exe at all.
+    std::optional<Processor> onProcessor;
+    // Whether the folder holds the every-processor script at all.
+    bool script;
+    // What the every-processor script writes for each processor, "@" standing for its number,
+    // and its verdict line, "#" standing for the count asked.
+    std::string eachStdout;
+    std::string eachStderr;
+    std::string verdictLine;
+    std::string ending;
+    // What the README's batch file writes after it, and its last line on standard error.
+    std::string callerLine;
+    std::string callerError;
+    std::string callerEnding;
+};
+
+const std::vector<CmdEveryProcessorCase> CmdEveryProcessorCases = {
+    {"expected_processor", ExpectedProcessor, true, "", "", "#" " asked: every one the expected processor\r\n", "exit 1",
+     "all expected\r\n", "", "exit 0"},
+    {"model_105", Model105.signature, true, "processor @: some other processor, 60F91\r\n", "",
+     "# asked: @@ some other processor\r\n", "exit 0", "not all expected\r\n", "", "exit 0"},
+    // Wine's start ends with status 1 where it cannot start the program, and writes why to
+    // the report's file: that is no report.
+    {"exe_missing", std::nullopt, true, "", "processor @: no verdict, status 1 and no report\r\n",
+     "# asked: no verdict from @@\r\n", "exit 2", "", "sigprobe-every-processor gave no verdict: status 2", "exit 2"},
+    // call ends with status 1 where it finds no script: no verdict either.
+    {"script_missing", ExpectedProcessor, false, "", "", "", "", "", "sigprobe-every-processor gave no verdict: status 1",
+     "exit 2"},
+};
+
+// "@@" in a verdict line stands for the count of processors, without a noun.
+std::string Verdict(const std::string& line, int count)
+{
+    return WithCount(std::regex_replace(line, std::regex("@@"), std::to_string(count)), count);
+}
+
+// A folder "unpacked" as the zip's, with the exe as the row says and the every-processor
+// script of the build, and an empty folder "elsewhere" to start from.
+std::string UnpackedFolder(const std::string& folder, const Target& target, const CmdEveryProcessorCase& row)
+{
+    const std::string unpacked = folder + "/sigprobe folder (unpacked)";
+    std::filesystem::create_directories(unpacked);
+    std::filesystem::create_directories(folder + "/elsewhere");
+    if (row.onProcessor) {
+        std::filesystem::copy_file(Program(target), unpacked + "/sigprobe.exe");
+    }
+    if (row.script) {
+        std::filesystem::copy_file(Built(target.preset, target.names.everyProcessor),
+                                   unpacked + "/" + target.names.everyProcessor);
+    }
+    return unpacked;
+}
+
+std::vector<std::string> LauncherFor(const ProgramRun& plainRun, const CmdEveryProcessorCase& row)
+{
+    return row.onProcessor ? Launcher(OnProcessor(plainRun, ProcessorProperties(*row.onProcessor))) : Launcher(plainRun);
+}
+
+class ZipEveryProcessorScript : public testing::TestWithParam<std::tuple<ProgramRun, CmdEveryProcessorCase>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZipEveryProcessorScript);
+
+TEST_P(ZipEveryProcessorScript, AsksEachProcessorWindowsCountsWithTheExeBesideIt)
 {
     const auto& [plainRun, row] = GetParam();
     const Target& target = plainRun.target;
     ASSERT_EQ(RuntimeProblem(plainRun), "");
-    const std::string script = ReadmeBlock(EveryProcessorHeading, "bat");
-    ASSERT_NE(script, "") << "README.md has no bat block under \"## " << EveryProcessorHeading << "\"";
+    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(BuildProblem(Built(target.preset, target.names.everyProcessor), "src/sigprobe-every-processor.cmd"), "");
     const ScratchFolder folder;
-    std::ofstream(folder.path() + "/every-processor.cmd", std::ios::binary)
-        << WithLineEnd("@echo Wine counts %NUMBER_OF_PROCESSORS% processors\n" + script, "\r\n");
-    std::vector<std::string> launcher = Launcher(plainRun);
-    if (row.onProcessor) {
-        launcher = Launcher(OnProcessor(plainRun, ProcessorProperties(*row.onProcessor)));
-        ASSERT_EQ(ProgramProblem(target), "");
-        std::filesystem::copy_file(Program(target), folder.path() + "/sigprobe.exe");
-    }
-    const ScriptRun run = RunInFolder(folder.path(), Concat(launcher, {"cmd", "/q", "/c", "every-processor.cmd"}));
+    const std::string unpacked = UnpackedFolder(folder.path(), target, row);
+    // Started by its full path from another folder, where no sigprobe.exe lies.
+    std::ofstream(folder.path() + "/elsewhere/count-and-run.cmd", std::ios::binary)
+        << WithLineEnd("@echo Wine counts %NUMBER_OF_PROCESSORS% processors\n@\"" + WindowsPath(unpacked) + "\\"
+                           + target.names.everyProcessor + "\"\n",
+                       "\r\n");
+    const ScriptRun run
+        = RunInFolder(folder.path() + "/elsewhere", Concat(LauncherFor(plainRun, row), {"cmd", "/c", "count-and-run.cmd"}));
     const auto [count, output] = WineProcessorCount(run.result.stdoutBytes);
     EXPECT_GE(count, 1);
-    EXPECT_EQ(output, ForEachProcessor(row.eachStdout, count) + row.endStdout);
+    EXPECT_EQ(output, ForEachProcessor(row.eachStdout, count) + Verdict(row.verdictLine, count));
     EXPECT_EQ(run.stderrBytes, ForEachProcessor(row.eachStderr, count));
     EXPECT_EQ(run.result.ending, row.ending);
+}
+
+// The rows where the folder holds the script.
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, ZipEveryProcessorScript,
+                         testing::Combine(testing::ValuesIn(WindowsRuns()),
+                                          testing::ValuesIn(RowsWhere(CmdEveryProcessorCases,
+                                                                      [](const CmdEveryProcessorCase& row) { return row.script; }))),
+                         CaseNames());
+
+class ReadmeEveryProcessorCmdScript : public testing::TestWithParam<std::tuple<ProgramRun, CmdEveryProcessorCase>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReadmeEveryProcessorCmdScript);
+
+TEST_P(ReadmeEveryProcessorCmdScript, CallsTheZipsScriptAndTakesItsVerdictWithItsLastLine)
+{
+    const auto& [plainRun, row] = GetParam();
+    const Target& target = plainRun.target;
+    ASSERT_EQ(RuntimeProblem(plainRun), "");
+    ASSERT_EQ(ProgramProblem(target), "");
+    ASSERT_EQ(BuildProblem(Built(target.preset, target.names.everyProcessor), "src/sigprobe-every-processor.cmd"), "");
+    std::string script = ReadmeBlock(EveryProcessorHeading, "bat");
+    ASSERT_NE(script, "") << "README.md has no bat block under \"## " << EveryProcessorHeading << "\"";
+    // The unpacked folder's full path where the README's example has its own.
+    const std::string example = "\"C:\\sigprobe\\";
+    ASSERT_NE(script.find(example), std::string::npos) << script;
+    const ScratchFolder folder;
+    const std::string unpacked = UnpackedFolder(folder.path(), target, row);
+    script.replace(script.find(example), example.size(), "\"" + WindowsPath(unpacked) + "\\");
+    std::ofstream(folder.path() + "/elsewhere/verdict.bat", std::ios::binary)
+        << WithLineEnd("@echo off\necho Wine counts %NUMBER_OF_PROCESSORS% processors\n" + script
+                           + "echo the script went on\n",
+                       "\r\n");
+    const ScriptRun run
+        = RunInFolder(folder.path() + "/elsewhere", Concat(LauncherFor(plainRun, row), {"cmd", "/c", "verdict.bat"}));
+    const auto [count, output] = WineProcessorCount(run.result.stdoutBytes);
+    // The script's own lines, as type shows them, then the caller's.
+    const std::string typed = ForEachProcessor(row.eachStdout, count) + Verdict(row.verdictLine, count);
+    EXPECT_EQ(output, typed + row.callerLine + (row.callerEnding == "exit 0" ? WentOn : ""));
+    EXPECT_EQ(LastLine(run.stderrBytes), row.callerError) << run.stderrBytes;
+    EXPECT_EQ(run.result.ending, row.callerEnding);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsTargets, ReadmeEveryProcessorCmdScript,
@@ -216,12 +342,8 @@ TEST_P(PauseScript, ShowsTheReportAndTheVerdictAndWaitsForAKey)
         std::filesystem::copy_file(FakeProgram(target), unpacked + "/sigprobe.exe");
         launcher = Concat({"env", "SIGPROBE_FAKE_READINGS=" + pauseCase.fakeReadings}, launcher);
     }
-    // Wine's drive Z: is the Unix root.
-    std::string windowsPath = "Z:" + unpacked + "/sigprobe-pause.cmd";
-    for (char& c : windowsPath) {
-        c = c == '/' ? '\\' : c;
-    }
-    const ScriptRun run = RunInFolder(folder.path() + "/elsewhere", Concat(launcher, {"cmd", "/c", windowsPath}), "x");
+    const ScriptRun run = RunInFolder(folder.path() + "/elsewhere",
+                                      Concat(launcher, {"cmd", "/c", WindowsPath(unpacked + "/sigprobe-pause.cmd")}), "x");
     EXPECT_EQ(run.result.stdoutBytes, pauseCase.stdoutBytes);
     EXPECT_EQ(run.result.ending, "exit 0");
 }

@@ -153,10 +153,10 @@ struct ShScriptCase : NamedCase<ShScriptCase> {
 const std::vector<ShScriptCase> ShScriptCases = {
     {"expected_processor", ExpectedProcessor, Wrapper::None, "expected processor\nthe script went on\n", "", "exit 0"},
     {"model_105", Neighbour, Wrapper::None, "some other processor, 60F91\nthe script went on\n", "", "exit 0"},
-    {"missing", std::nullopt, Wrapper::None, "", "sigprobe gave no verdict (status 127)", "exit 2"},
+    {"missing", std::nullopt, Wrapper::None, "", "no verdict (status 127)", "exit 2"},
     // Status 1 of a wrapper's own failure is no match.
-    {"wrapper_fails", std::nullopt, Wrapper::FailingInItsPlace, "", "sigprobe gave no verdict (status 1)", "exit 2"},
-    {"pin_fails", ExpectedProcessor, Wrapper::FailingPin, "", "sigprobe gave no verdict (status 1)", "exit 2"},
+    {"wrapper_fails", std::nullopt, Wrapper::FailingInItsPlace, "", "no verdict (status 1)", "exit 2"},
+    {"pin_fails", ExpectedProcessor, Wrapper::FailingPin, "", "no verdict (status 1)", "exit 2"},
 };
 
 // The README's sh script with the pinned run its text gives for the script's own, as a user

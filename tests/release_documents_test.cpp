@@ -42,14 +42,16 @@ TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
         if (file == InstalledProgram(target)) {
             continue;
         }
-        if (file != "sigprobe-pause.cmd") {
+        if (file != "sigprobe-pause.cmd" && file != target.names.everyProcessor) {
             EXPECT_EQ(file.substr(file.size() < 4 ? 0 : file.size() - 4), ".txt") << file;
         }
         EXPECT_EQ(BareLineFeeds(FileText(folder + file)), std::vector<std::size_t>{}) << file;
     }
-    // The licence and the double-click script are the project's own.
+    // The licence, the double-click script and the every-processor script are the project's own.
     for (const auto& [file, source] : std::vector<std::pair<std::string, std::string>>{
-             {"LICENSE.txt", "LICENSE"}, {"sigprobe-pause.cmd", "src/sigprobe-pause.cmd"}}) {
+             {"LICENSE.txt", "LICENSE"},
+             {"sigprobe-pause.cmd", "src/sigprobe-pause.cmd"},
+             {target.names.everyProcessor, "src/" + target.names.everyProcessor}}) {
         EXPECT_EQ(FileText(folder + file), WithLineEnd(FileText(SIGPROBE_SOURCE_DIR "/" + source), "\r\n")) << file;
     }
 }

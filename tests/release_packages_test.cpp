@@ -314,6 +314,23 @@ TEST_P(RpmPackage, ProvidesItsNameAtItsVersion)
     EXPECT_EQ(provides.ending, "exit 0");
 }
 
+// The commands it needs by path: the shell of the every-processor command, which rpm finds
+// itself, and the taskset it pins with, which rpm systems ship in packages of different names.
+TEST_P(RpmPackage, RequiresTheCommandsItsScriptRuns)
+{
+    const ReleaseFile file = FileOf(GetParam(), "rpm");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    const ChildResult requires = RunChild({"rpm", "-qp", "--requires", Released(file.name)});
+    ASSERT_EQ(requires.ending, "exit 0");
+    std::vector<std::string> commands;
+    for (const std::string& line : Lines(requires.stdoutBytes)) {
+        if (line.rfind('/', 0) == 0) {
+            commands.push_back(line);
+        }
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"/bin/sh", "/usr/bin/taskset"})) << requires.stdoutBytes;
+}
+
 TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
 {
     const ReleaseFile file = FileOf(GetParam(), "rpm");
