@@ -76,6 +76,10 @@ if(NOT WIN32)
     set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
     set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog")
     set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
+    # Installed where the system looks for it, as distributions want an ordinary package: CPack
+    # makes an rpm relocatable where either setting asks for it, and the first does by default.
+    set(CPACK_PACKAGE_RELOCATABLE OFF)
+    set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
     # The every-processor command pins each run with util-linux's taskset. The Debian packages
     # need not say so: util-linux is essential there, and Debian wants no dependency on an
     # essential package. rpm systems ship taskset in packages of different names

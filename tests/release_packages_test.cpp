@@ -314,6 +314,14 @@ TEST_P(RpmPackage, ProvidesItsNameAtItsVersion)
     EXPECT_EQ(provides.ending, "exit 0");
 }
 
+// An ordinary package installs where it was built for: it names no prefix to relocate.
+TEST_P(RpmPackage, IsNotRelocatable)
+{
+    const ReleaseFile file = FileOf(GetParam(), "rpm");
+    ASSERT_EQ(ReleaseProblem(file.name), "");
+    EXPECT_EQ(RpmQuery(Released(file.name), "%{PREFIXES}\n"), "(none)\n");
+}
+
 // The commands it needs by path: the shell of the every-processor command, which rpm finds
 // itself, and the taskset it pins with, which rpm systems ship in packages of different names.
 TEST_P(RpmPackage, RequiresTheCommandsItsScriptRuns)
