@@ -328,15 +328,15 @@ TEST_P(RpmPackage, RequiresTheCommandsItsScriptRuns)
 {
     const ReleaseFile file = FileOf(GetParam(), "rpm");
     ASSERT_EQ(ReleaseProblem(file.name), "");
-    const ChildResult requires = RunChild({"rpm", "-qp", "--requires", Released(file.name)});
-    ASSERT_EQ(requires.ending, "exit 0");
+    const ChildResult required = RunChild({"rpm", "-qp", "--requires", Released(file.name)});
+    ASSERT_EQ(required.ending, "exit 0");
     std::vector<std::string> commands;
-    for (const std::string& line : Lines(requires.stdoutBytes)) {
+    for (const std::string& line : Lines(required.stdoutBytes)) {
         if (line.rfind('/', 0) == 0) {
             commands.push_back(line);
         }
     }
-    EXPECT_EQ(commands, (std::vector<std::string>{"/bin/sh", "/usr/bin/taskset"})) << requires.stdoutBytes;
+    EXPECT_EQ(commands, (std::vector<std::string>{"/bin/sh", "/usr/bin/taskset"})) << required.stdoutBytes;
 }
 
 TEST_P(RpmPackage, IsSignedWithTheReleaseKey)
