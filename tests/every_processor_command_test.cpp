@@ -42,6 +42,9 @@ struct CommandCase : NamedCase<CommandCase> {
     std::string allowed;
     Pinner pinner;
     std::vector<std::string> arguments;
+    // Whether sysfs is hidden, as in a bare chroot: the count of online processors then
+    // comes from /proc/stat.
+    bool withoutSysfs;
     // Standard output: the lines before the verdict, then the verdict line, with the line on
     // the processors not asked between them where the machine has more online. No verdict line
     // where the command stops before it asks.
@@ -53,33 +56,35 @@ struct CommandCase : NamedCase<CommandCase> {
 
 const std::vector<CommandCase> CommandCases = {
     // The expected bytes are made from this machine's processors, each read apart.
-    {"this_machine", Beside::ShippedProgram, "", "", Pinner::Taskset, {}, "", "", "", ""},
-    {"all_expected", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Taskset, {}, "",
+    {"this_machine", Beside::ShippedProgram, "", "", Pinner::Taskset, {}, false, "", "", "", ""},
+    {"all_expected", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Taskset, {}, false, "",
      "2 processors asked: every one the expected processor\n", "", "exit 1"},
-    {"one_other", Beside::ByProcessor, "60F81,60F91", "0,1", Pinner::Taskset, {},
+    {"one_other", Beside::ByProcessor, "60F81,60F91", "0,1", Pinner::Taskset, {}, false,
      "processor 1: some other processor, 60F91\n", "2 processors asked: 1 some other processor\n", "", "exit 0"},
-    {"both_other", Beside::ByProcessor, "60F91,0", "0,1", Pinner::Taskset, {},
+    {"both_other", Beside::ByProcessor, "60F91,0", "0,1", Pinner::Taskset, {}, false,
      "processor 0: some other processor, 60F91\nprocessor 1: some other processor, 0\n",
      "2 processors asked: 2 some other processor\n", "", "exit 0"},
     // A crash leaves no report; every processor is asked all the same, and the others named.
-    {"one_without_report", Beside::ByProcessor, "60F81,abort", "0,1", Pinner::Taskset, {}, "",
+    {"one_without_report", Beside::ByProcessor, "60F81,abort", "0,1", Pinner::Taskset, {}, false, "",
      "2 processors asked: no verdict from 1\n", "processor 1: no verdict, status 134 and no report", "exit 2"},
-    {"other_and_without_report", Beside::ByProcessor, "60F91,abort", "0,1", Pinner::Taskset, {},
+    {"other_and_without_report", Beside::ByProcessor, "60F91,abort", "0,1", Pinner::Taskset, {}, false,
      "processor 0: some other processor, 60F91\n", "2 processors asked: no verdict from 1\n",
      "processor 1: no verdict, status 134 and no report", "exit 2"},
     // An affinity of one processor: the other is never asked, and the words say so.
-    {"allowed_1_only", Beside::ByProcessor, "60F81,60F91", "1", Pinner::Taskset, {},
+    {"allowed_1_only", Beside::ByProcessor, "60F81,60F91", "1", Pinner::Taskset, {}, false,
      "processor 1: some other processor, 60F91\n", "1 processor asked: 1 some other processor\n", "", "exit 0"},
-    {"allowed_0_only", Beside::ByProcessor, "60F81,60F91", "0", Pinner::Taskset, {}, "",
+    {"allowed_0_only", Beside::ByProcessor, "60F81,60F91", "0", Pinner::Taskset, {}, false, "",
      "1 processor asked: every one the expected processor\n", "", "exit 1"},
+    {"allowed_1_only_without_sysfs", Beside::ByProcessor, "60F81,60F91", "1", Pinner::Taskset, {}, true,
+     "processor 1: some other processor, 60F91\n", "1 processor asked: 1 some other processor\n", "", "exit 0"},
     // taskset's own failure ends with the status of a match, and no report.
-    {"pin_fails", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Processor1Offline, {}, "",
+    {"pin_fails", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Processor1Offline, {}, false, "",
      "2 processors asked: no verdict from 1\n", "processor 1: no verdict, status 1 and no report", "exit 2"},
-    {"program_missing", Beside::Nothing, "", "0,1", Pinner::Taskset, {}, "", "2 processors asked: no verdict from 2\n",
+    {"program_missing", Beside::Nothing, "", "0,1", Pinner::Taskset, {}, false, "", "2 processors asked: no verdict from 2\n",
      "processor 1: no verdict, status 127 and no report", "exit 2"},
-    {"without_taskset", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Missing, {}, "", "",
+    {"without_taskset", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Missing, {}, false, "", "",
      "sigprobe-every-processor: taskset is missing: install util-linux", "exit 2"},
-    {"with_an_argument", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Taskset, {"--help"}, "", "",
+    {"with_an_argument", Beside::ByProcessor, "60F81,60F81", "0,1", Pinner::Taskset, {"--help"}, false, "", "",
      "sigprobe-every-processor: takes no arguments, and asked no processor", "exit 2"},
 };
 
@@ -173,6 +178,13 @@ TEST_P(ShippedEveryProcessorCommand, AnswersForEveryProcessorAsked)
                  Concat({command}, row.arguments));
     if (!row.allowed.empty()) {
         run = Concat({"taskset", "-c", row.allowed}, run);
+    }
+    if (row.withoutSysfs) {
+        const std::vector<std::string> ownMounts = {"unshare", "--user", "--map-current-user", "--mount"};
+        if (RunChild(Concat(ownMounts, {"true"})).ending != "exit 0") {
+            GTEST_SKIP() << "this process gets no user namespace with mounts of its own to hide sysfs in";
+        }
+        run = Concat(Concat(ownMounts, {"sh", "-c", "mount -t tmpfs sysfs-hidden /sys && exec \"$@\"", "sh"}), run);
     }
 
     const ScriptRun ran = RunInFolder(folder.path(), run);
