@@ -204,7 +204,7 @@ endif()
 # POSIX sh command on Linux, a batch file on Windows, each from src/ under its installed name.
 # Each Linux command has its man page, doc/COMMAND.1.in.
 set(SIGPROBE_EVERY_PROCESSOR sigprobe-every-processor)
+set(SIGPROBE_LINUX_COMMANDS sigprobe ${SIGPROBE_EVERY_PROCESSOR})
 if(SIGPROBE_SYSTEM STREQUAL "windows")
     string(APPEND SIGPROBE_EVERY_PROCESSOR .cmd)
 endif()
-set(SIGPROBE_LINUX_COMMANDS sigprobe ${SIGPROBE_EVERY_PROCESSOR})

@@ -105,33 +105,21 @@ int AskedCount(const std::string& allowed)
     return allowed.empty() ? static_cast<int>(AllowedProcessors().size()) : static_cast<int>(Split(allowed, ',').size());
 }
 
-// What the command says on this machine's own processors, each read here apart.
-std::string ThisMachinesOutput()
-{
-    std::string others;
-    int otherCount = 0;
-    const std::vector<int> processors = AllowedProcessors();
-    for (const int processor : processors) {
-        const std::uint32_t signature = HostExtendedSignatureOn(processor);
-        if (ExpectedEnding(signature) != "exit 1") {
-            others += "processor " + std::to_string(processor) + ": some other processor, " + UpperHex(signature) + "\n";
-            ++otherCount;
-        }
-    }
-    const int asked = static_cast<int>(processors.size());
-    const std::string counted = std::to_string(asked) + (asked == 1 ? " processor" : " processors") + " asked: ";
-    return others + OnlyAskedLine(asked)
-           + counted + (otherCount == 0 ? "every one the expected processor\n" : std::to_string(otherCount) + " some other processor\n");
-}
+// What the command says on this machine's own processors, each read here apart, and how it ends.
+struct CommandRun {
+    std::string stdoutBytes;
+    std::string ending;
+};
 
-std::string ThisMachinesEnding()
+CommandRun ThisMachinesRun()
 {
-    for (const int processor : AllowedProcessors()) {
-        if (ExpectedEnding(HostExtendedSignatureOn(processor)) != "exit 1") {
-            return "exit 0";
-        }
-    }
-    return "exit 1";
+    const ProcessorsHere here = ReadProcessorsHere();
+    const std::string counted
+        = std::to_string(here.asked) + (here.asked == 1 ? " processor" : " processors") + " asked: ";
+    return {here.otherLines + OnlyAskedLine(here.asked) + counted
+                + (here.others == 0 ? "every one the expected processor\n"
+                                    : std::to_string(here.others) + " some other processor\n"),
+            here.others == 0 ? "exit 1" : "exit 0"};
 }
 
 // The Linux release files whose programs this machine runs as they are.
@@ -189,9 +177,10 @@ TEST_P(ShippedEveryProcessorCommand, AnswersForEveryProcessorAsked)
 
     const ScriptRun ran = RunInFolder(folder.path(), run);
     if (row.beside == Beside::ShippedProgram) {
-        EXPECT_EQ(ran.result.stdoutBytes, ThisMachinesOutput());
+        const CommandRun expected = ThisMachinesRun();
+        EXPECT_EQ(ran.result.stdoutBytes, expected.stdoutBytes);
         EXPECT_EQ(ran.stderrBytes, "");
-        EXPECT_EQ(ran.result.ending, ThisMachinesEnding());
+        EXPECT_EQ(ran.result.ending, expected.ending);
         return;
     }
     const std::string onlyLine = row.verdictLine.empty() ? "" : OnlyAskedLine(AskedCount(row.allowed));

@@ -310,14 +310,9 @@ const std::vector<EveryProcessorCase> EveryProcessorCases = {
 // What the sh script says on this machine's own processors, each read here apart.
 std::string ThisMachinesVerdict()
 {
-    std::string verdict;
-    for (const int processor : AllowedProcessors()) {
-        const std::uint32_t signature = HostExtendedSignatureOn(processor);
-        if (ExpectedEnding(signature) != "exit 1") {
-            verdict += "processor " + std::to_string(processor) + ": some other processor, " + UpperHex(signature) + "\n";
-        }
-    }
-    return (verdict.empty() ? AllExpected(static_cast<int>(AllowedProcessors().size())) : verdict) + "the script went on, on processors " + AllowedProcessorsList() + "\n";
+    const ProcessorsHere here = ReadProcessorsHere();
+    return (here.others == 0 ? AllExpected(here.asked) : here.otherLines) + "the script went on, on processors "
+           + AllowedProcessorsList() + "\n";
 }
 
 // bin/ for the script's PATH: sigprobe as the row says, and taskset where it stands in.

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "expected_report.h"
 #include "host_processor.h"
 #include "text.h"
 
@@ -82,6 +83,29 @@ inline bool MayUseProcessors0And1()
 
 constexpr const char* NotProcessors0And1 = "this test may not use both processor 0 and processor 1, which the rows name";
 
+// This machine's processors as the every-processor scripts report them, each read here apart:
+// how many this process may use, and a line for each that is some other processor.
+struct ProcessorsHere {
+    int asked = 0;
+    int others = 0;
+    std::string otherLines;
+};
+
+inline ProcessorsHere ReadProcessorsHere()
+{
+    ProcessorsHere here;
+    for (const int processor : AllowedProcessors()) {
+        ++here.asked;
+        const std::uint32_t signature = HostExtendedSignatureOn(processor);
+        if (ExpectedEnding(signature) != "exit 1") {
+            ++here.others;
+            here.otherLines
+                += "processor " + std::to_string(processor) + ": some other processor, " + UpperHex(signature) + "\n";
+        }
+    }
+    return here;
+}
+
 // The line the every-processor command writes before its verdict where it asked fewer
 // processors than the machine has online; "" where it asked them all.
 inline std::string OnlyAskedLine(int asked)
@@ -93,6 +117,14 @@ inline std::string OnlyAskedLine(int asked)
     return asked < online ? "only the processors this process may use were asked: " + std::to_string(asked) + " of "
                                 + std::to_string(online) + " online\n"
                           : "";
+}
+
+// A script of the tests' own, copied into a folder under a name of the command it stands in
+// for, and runnable there.
+inline void CopyScript(const std::string& script, const std::string& to)
+{
+    std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/" + script, to);
+    std::filesystem::permissions(to, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
 }
 
 // What a script that pins runs finds as taskset.
@@ -111,19 +143,10 @@ inline std::string PathAfter(const std::string& bin, const std::string& path, Pi
         if (taskset.empty()) {
             throw std::runtime_error("taskset is not installed (Debian's package util-linux)");
         }
-        std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/offline_processor_taskset.sh", bin + "/taskset");
-        std::filesystem::permissions(bin + "/taskset", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        CopyScript("offline_processor_taskset.sh", bin + "/taskset");
         std::filesystem::create_symlink(taskset, bin + "/taskset.real");
     }
     return pinner == Pinner::Missing ? PathWithout(folder + "/without-taskset", path, "taskset") : path;
-}
-
-// A script of the tests' own, copied into a folder under a name of the command it stands in
-// for, and runnable there.
-inline void CopyScript(const std::string& script, const std::string& to)
-{
-    std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/" + script, to);
-    std::filesystem::permissions(to, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
 }
 
 #endif
