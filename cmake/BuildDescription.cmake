@@ -8,7 +8,8 @@
 # which the release command, the bill of materials and the tests read, and which CMake itself
 # never reads back. Nothing else names the targets' files.
 
-# The makers, as the packages, the exe's version resource and the copyright file name them.
+# The makers, as the packages, the exe's version resource, the copyright file and the
+# certificate that signs the Windows programs name them.
 set(SIGPROBE_VENDOR "The sigprobe developers")
 set(SIGPROBE_CONTACT "${SIGPROBE_VENDOR} <sigprobe@example.invalid>")
 # The packaging's own revision of a version, as rpm counts it.

@@ -115,5 +115,10 @@ set(CPACK_SIGPROBE_BUILT_USING_FILE "${embedded_dir}/built-using")
 set(CPACK_SIGPROBE_NOTICE_GENERATORS "${SIGPROBE_NOTICE_GENERATORS}")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackPerGenerator.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebBuiltUsing.cmake")
+# Read by cpack too: the programs of the files whose kind says so are signed with Authenticode
+# before they are packed, where the release command gives a certificate.
+set(CPACK_SIGPROBE_AUTHENTICODE_GENERATORS "${SIGPROBE_AUTHENTICODE_GENERATORS}")
+set(CPACK_SIGPROBE_PROGRAM "sigprobe${CMAKE_EXECUTABLE_SUFFIX}")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/AuthenticodeSign.cmake")
 
 include(CPack)

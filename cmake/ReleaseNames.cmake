@@ -9,18 +9,19 @@
 # name, the folder of the unpacked file that the install tree's prefix becomes, whether it adds
 # the notice and the licence texts of what the program embeds beside the other documents (yes
 # where the install tree has none and the file's users may have no
-# /usr/share/common-licenses: a Linux archive), how it is signed (none, or rpmsign: a
-# signature inside the file), and how the owners of its files are listed (tar, deb, rpm or
+# /usr/share/common-licenses: a Linux archive), how it is signed (none; rpmsign: a signature
+# inside the file; authenticode: a signature inside the program it holds, made before it is
+# packed, where the releaser gives a code-signing certificate), and how the owners of its files are listed (tar, deb, rpm or
 # zip: the tool that lists them). Names and folders take this build's facts: @package@,
 # @version@, @rpm_release@, @deb_arch@, @rpm_arch@ and @archive_folder@. Once per release come
 # the source archive, the bill of materials and the checksums, named in ReleaseOwnFiles.cmake.
 # A new kind needs a row here and one in the tests (release_files.h); what reads a column
 # stops, naming the value, where it does not know it.
 set(SIGPROBE_RELEASE_KINDS
-    "tar.gz  linux          cpack:TGZ  @archive_folder@.tar.gz                           @archive_folder@  yes  none     tar"
-    "zip     windows        cpack:ZIP  @archive_folder@.zip                              @archive_folder@  no   none     zip"
-    "deb     linux          cpack:DEB  @package@_@version@_@deb_arch@.deb                usr               no   none     deb"
-    "rpm     dynamic-linux  cpack:RPM  @package@-@version@-@rpm_release@.@rpm_arch@.rpm  usr               no   rpmsign  rpm")
+    "tar.gz  linux          cpack:TGZ  @archive_folder@.tar.gz                           @archive_folder@  yes  none          tar"
+    "zip     windows        cpack:ZIP  @archive_folder@.zip                              @archive_folder@  no   authenticode  zip"
+    "deb     linux          cpack:DEB  @package@_@version@_@deb_arch@.deb                usr               no   none          deb"
+    "rpm     dynamic-linux  cpack:RPM  @package@-@version@-@rpm_release@.@rpm_arch@.rpm  usr               no   rpmsign       rpm")
 
 # This build's package and the names of what it releases. SIGPROBE_RELEASE_FILES lists the
 # kinds it makes, in the order of the table; for each KIND, SIGPROBE_RELEASE_FILE_NAME_KIND,
@@ -28,7 +29,8 @@ set(SIGPROBE_RELEASE_KINDS
 # SIGPROBE_RELEASE_FILE_PROGRAM_FOLDER_KIND say its file's name, the CPack generator that makes
 # it, the folder of the unpacked file that the install tree's prefix becomes, and the one the
 # program sits in; ..._ADDS_NOTICE_KIND, ..._SIGNING_KIND and ..._OWNERS_KIND are the table's
-# columns. SIGPROBE_NOTICE_GENERATORS lists the generators whose files add the notice.
+# columns. SIGPROBE_NOTICE_GENERATORS lists the generators whose files add the notice, and
+# SIGPROBE_AUTHENTICODE_GENERATORS those whose files hold a program signed with Authenticode.
 function(sigprobe_release_names)
     # The names in the table of kinds take these.
     set(version "${PROJECT_VERSION}")
@@ -61,6 +63,7 @@ function(sigprobe_release_names)
 
     set(kinds "")
     set(notice_generators "")
+    set(authenticode_generators "")
     foreach(row IN LISTS SIGPROBE_RELEASE_KINDS)
         string(REGEX REPLACE " +" ";" row "${row}")
         list(GET row 0 kind)
@@ -84,6 +87,9 @@ function(sigprobe_release_names)
         if(adds_notice)
             list(APPEND notice_generators ${generator})
         endif()
+        if(signing STREQUAL "authenticode")
+            list(APPEND authenticode_generators ${generator})
+        endif()
         string(CONFIGURE "${name}" name @ONLY)
         string(CONFIGURE "${prefix}" prefix @ONLY)
         set(program_folder "${prefix}/${SIGPROBE_PROGRAM_DIR}")
@@ -99,6 +105,7 @@ function(sigprobe_release_names)
         set(SIGPROBE_RELEASE_FILE_OWNERS_${kind} ${owners} PARENT_SCOPE)
     endforeach()
     set(SIGPROBE_NOTICE_GENERATORS "${notice_generators}" PARENT_SCOPE)
+    set(SIGPROBE_AUTHENTICODE_GENERATORS "${authenticode_generators}" PARENT_SCOPE)
     set(SIGPROBE_RELEASE_FILES ${kinds} PARENT_SCOPE)
 endfunction()
 sigprobe_release_names()

@@ -34,7 +34,7 @@ TEST(DeveloperPages, TestingNamesExactlyThePackagesTheTestCommandInstalls)
 {
     const ChildResult listed = RunChild(
         {"bash", "-c",
-         R"(source "$1" && printf '%s\n' "${release_packages[@]}" "${signing_packages[@]}" "${test_packages[@]}")",
+         R"(source "$1" && printf '%s\n' "${release_packages[@]}" "${signing_packages[@]}" "${authenticode_packages[@]}" "${test_packages[@]}")",
          "list", SIGPROBE_SOURCE_DIR "/tools/setup.sh"});
     ASSERT_EQ(listed.ending, "exit 0");
     std::vector<std::string> installed = Lines(listed.stdoutBytes);

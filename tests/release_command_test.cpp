@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
 // How the release command stops: a release that cannot be whole leaves nothing that could be
-// taken for it, neither dist/ nor the key of an earlier release.
+// taken for it, neither dist/ nor the key of an earlier release. And what a release without a
+// code-signing certificate packs: the programs as built, unsigned, and a line that says so.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "commands.h"
+#include "release_files.h"
 #include "scratch_folder.h"
 #include "signing.h"
 #include "targets.h"
@@ -67,6 +70,15 @@ std::string LastWords(const std::string& output)
     return start == std::string::npos ? "(no line that starts with \"release: \")\n" + output : output.substr(start + 1);
 }
 
+// The release command and the names of its own files alone, in FOLDER: were it to go on past
+// the settings it checks first, it would fail on another line.
+void CopyReleaseCommandAlone(const std::string& folder)
+{
+    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", folder + "/tools", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directory(folder + "/cmake");
+    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/cmake/ReleaseOwnFiles.cmake", folder + "/cmake");
+}
+
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> files;
@@ -76,6 +88,56 @@ std::vector<std::string> FilesIn(const std::string& folder)
         }
     }
     return files;
+}
+
+// A little-endian number of that many bytes at that offset of a file's bytes.
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t offset, std::size_t size)
+{
+    if (offset + size > bytes.size()) {
+        throw std::runtime_error("a PE header field at " + std::to_string(offset) + " lies past the file's end");
+    }
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    }
+    return value;
+}
+
+// Where a PE file's certificate table entry of the data directory and its checksum lie.
+struct SignatureFields {
+    std::size_t checksum;
+    std::size_t certificateEntry;
+};
+
+SignatureFields SignatureFieldsOf(const std::string& exe)
+{
+    const std::size_t optionalHeader = LittleEndian(exe, 0x3c, 4) + 24;
+    const std::uint32_t magic = LittleEndian(exe, optionalHeader, 2);
+    if (magic != 0x10b && magic != 0x20b) {
+        throw std::runtime_error("no PE32 or PE32+ optional header: magic " + std::to_string(magic));
+    }
+    // The data directory follows the fields of its format; the certificate table is its fifth entry.
+    const std::size_t directory = optionalHeader + (magic == 0x10b ? 96 : 112);
+    return {optionalHeader + 64, directory + 4 * 8};
+}
+
+// An exe without what an Authenticode signature adds, as the PE format lays it out: the
+// certificate table at the end, and its entry in the data directory, both gone; the zeros that
+// pad the exe before the table to 8 bytes kept; the checksum, which the signer computes anew,
+// 0. Throws where the exe carries no table at its end.
+std::string WithoutAuthenticode(std::string exe)
+{
+    const SignatureFields fields = SignatureFieldsOf(exe);
+    const std::uint32_t table = LittleEndian(exe, fields.certificateEntry, 4);
+    const std::uint32_t size = LittleEndian(exe, fields.certificateEntry + 4, 4);
+    if (table == 0 || table % 8 != 0 || std::size_t{table} + size != exe.size()) {
+        throw std::runtime_error("no certificate table at the exe's end: " + std::to_string(table) + " + "
+                                 + std::to_string(size) + " of " + std::to_string(exe.size()) + " bytes");
+    }
+    exe.resize(table);
+    exe.replace(fields.checksum, 4, 4, '\0');
+    exe.replace(fields.certificateEntry, 8, 8, '\0');
+    return exe;
 }
 
 // A kind whose row asks for a way of signing that the release does not know: the release names
@@ -181,12 +243,8 @@ INSTANTIATE_TEST_SUITE_P(ReleaseCommand, FailingTarget, testing::ValuesIn(Failin
 
 TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
 {
-    // The release command and the names of its own files alone: were it to go on past the key,
-    // it would fail on another line.
     const ScratchFolder tree;
-    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/tools", tree.path() + "/tools", std::filesystem::copy_options::recursive);
-    std::filesystem::create_directory(tree.path() + "/cmake");
-    std::filesystem::copy(SIGPROBE_SOURCE_DIR "/cmake/ReleaseOwnFiles.cmake", tree.path() + "/cmake");
+    CopyReleaseCommandAlone(tree.path());
     const VerifierHome keyring;
     const auto newKey = [&](const std::vector<std::string>& options, const std::string& user) {
         EXPECT_EQ(RunChild(keyring.Gpg(Concat(Concat({"--quiet", "--passphrase", ""}, options),
@@ -218,6 +276,108 @@ TEST(ReleaseCommand, StopsInOneLineOnAKeyThatCannotSign)
         EXPECT_FALSE(Exists(tree.path() + "/dist")) << key;
         EXPECT_FALSE(Exists(tree.path() + "/release-key.asc")) << key;
         EXPECT_FALSE(Exists(tree.path() + "/build")) << key;
+    }
+}
+
+// A release without a code-signing certificate, narrowed to one target whose zip holds a program
+// signed with Authenticode: it says so in one line before its last, and packs the program
+// unsigned. That program is the one the test command's signed release holds, byte for byte,
+// once the signature is taken off: signing adds the signature and nothing else.
+TEST(ReleaseCommand, WithoutACertificateSaysSoAndPacksTheProgramUnsigned)
+{
+    const std::vector<TargetFile> signedFiles
+        = TargetFilesWhere([](const TargetFile& file) { return file.file.signing == "authenticode"; });
+    ASSERT_FALSE(signedFiles.empty()) << "no target releases a file whose program is signed with Authenticode";
+    const TargetFile& signedFile = signedFiles.front();
+    ASSERT_EQ(ReleaseProblem(signedFile.file.name), "");
+    const ScratchFolder scratch;
+    const std::string project = ProjectCopyWithOlderRelease(scratch.path());
+    // The other targets' presets go, with the build presets that name them; the test presets
+    // move to the one that stays.
+    ChangePresets(project, [&](nlohmann::json& presets) {
+        const std::string& kept = signedFile.target.preset;
+        nlohmann::json& configure = presets.at("configurePresets");
+        configure.erase(std::remove_if(configure.begin(), configure.end(),
+                                       [&](const nlohmann::json& preset) {
+                                           return !preset.value("hidden", false) && preset.at("name") != kept;
+                                       }),
+                        configure.end());
+        nlohmann::json& build = presets.at("buildPresets");
+        build.erase(std::remove_if(build.begin(), build.end(),
+                                   [&](const nlohmann::json& preset) { return preset.at("configurePreset") != kept; }),
+                    build.end());
+        for (nlohmann::json& preset : presets.at("testPresets")) {
+            preset["configurePreset"] = kept;
+        }
+    });
+
+    const ChildResult release
+        = RunChild({"env", "-u", "SIGPROBE_AUTHENTICODE_CERTIFICATE", "-u", "SIGPROBE_AUTHENTICODE_KEY", "-u",
+                    "SIGPROBE_SIGNING_KEY", "bash", project + "/tools/release.sh"},
+                   StdoutSink::Captured, StderrSink::WithStdout);
+    ASSERT_EQ(release.ending, "exit 0") << release.stdoutBytes;
+    const std::vector<std::string> lines = Lines(release.stdoutBytes);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "release: the programs in " + signedFile.file.name + " are unsigned: SIGPROBE_AUTHENTICODE_CERTIFICATE is not set");
+
+    const auto programIn = [&](const std::string& zip, const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(RunChild(KindOf(signedFile.file).unpackCommand(zip, folder)).ending, "exit 0") << zip;
+        return FileText(folder + "/" + signedFile.file.programFolder + "/"
+                        + std::filesystem::path(Program(signedFile.target)).filename().string());
+    };
+    const std::string unsignedProgram = programIn(project + "/dist/" + signedFile.file.name, scratch.path() + "/unsigned");
+    const std::string signedProgram = programIn(Released(signedFile.file.name), scratch.path() + "/signed");
+    ASSERT_FALSE(unsignedProgram.empty());
+    const SignatureFields fields = SignatureFieldsOf(unsignedProgram);
+    EXPECT_EQ(unsignedProgram.substr(fields.certificateEntry, 8), std::string(8, '\0')) << "the unsigned program has a certificate table";
+    // strip set the unsigned program's checksum, the signer the signed one's, each over its own bytes.
+    std::string unsignedWithoutChecksum = unsignedProgram + std::string((8 - unsignedProgram.size() % 8) % 8, '\0');
+    unsignedWithoutChecksum.replace(fields.checksum, 4, 4, '\0');
+    EXPECT_TRUE(WithoutAuthenticode(signedProgram) == unsignedWithoutChecksum)
+        << "the signed program, without its signature, is not the unsigned one";
+}
+
+// Half a certificate, or one that is not there: one line that names the setting, before
+// anything is built.
+TEST(ReleaseCommand, StopsInOneLineOnACertificateItCannotRead)
+{
+    const ScratchFolder tree;
+    CopyReleaseCommandAlone(tree.path());
+    const std::string present = tree.path() + "/present.pem";
+    std::ofstream(present) << "a file that is there\n";
+    const std::string missing = tree.path() + "/missing.pem";
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        std::string said;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no key", {"SIGPROBE_AUTHENTICODE_CERTIFICATE=" + present},
+              "release: SIGPROBE_AUTHENTICODE_KEY= is no file this user can read; both it and the other are needed to sign\n"},
+             {"no certificate", {"SIGPROBE_AUTHENTICODE_KEY=" + present},
+              "release: SIGPROBE_AUTHENTICODE_CERTIFICATE= is no file this user can read; both it and the other are needed to sign\n"},
+             {"a certificate that is not there",
+              {"SIGPROBE_AUTHENTICODE_CERTIFICATE=" + missing, "SIGPROBE_AUTHENTICODE_KEY=" + present},
+              "release: SIGPROBE_AUTHENTICODE_CERTIFICATE=" + missing
+                  + " is no file this user can read; both it and the other are needed to sign\n"},
+             {"a folder for the key", {"SIGPROBE_AUTHENTICODE_CERTIFICATE=" + present, "SIGPROBE_AUTHENTICODE_KEY=" + tree.path()},
+              "release: SIGPROBE_AUTHENTICODE_KEY=" + tree.path()
+                  + " is no file this user can read; both it and the other are needed to sign\n"},
+         }) {
+        std::filesystem::create_directories(tree.path() + "/dist");
+        std::ofstream(tree.path() + "/dist/SHA256SUMS") << "an older release's sums\n";
+        const ChildResult release = RunChild(
+            Concat(Concat({"env", "-u", "SIGPROBE_AUTHENTICODE_CERTIFICATE", "-u", "SIGPROBE_AUTHENTICODE_KEY", "-u",
+                           "SIGPROBE_SIGNING_KEY", "SOURCE_DATE_EPOCH=1"},
+                          c.settings),
+                   {"bash", tree.path() + "/tools/release.sh"}),
+            StdoutSink::Captured, StderrSink::WithStdout);
+        EXPECT_EQ(release.stdoutBytes, c.said) << c.name;
+        EXPECT_EQ(release.ending, "exit 2") << c.name;
+        EXPECT_FALSE(Exists(tree.path() + "/dist")) << c.name;
+        EXPECT_FALSE(Exists(tree.path() + "/build")) << c.name;
     }
 }
 

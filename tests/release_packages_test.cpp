@@ -23,6 +23,7 @@
 #include "expected_report.h"
 #include "launcher.h"
 #include "lintian_output.h"
+#include "processors.h"
 #include "qemu_cpu.h"
 #include "release_files.h"
 #include "rpm_output.h"
@@ -416,7 +417,7 @@ struct RunnableFile : NamedCase<RunnableFile> {
 
 class UnpackedProgram : public testing::TestWithParam<RunnableFile> {};
 
-TEST_P(UnpackedProgram, RunsOnce)
+TEST_P(UnpackedProgram, AnswersOnChosenProcessors)
 {
     const Target& target = GetParam().run.target;
     const ReleaseFile& file = GetParam().file;
@@ -431,9 +432,18 @@ TEST_P(UnpackedProgram, RunsOnce)
         // Everybody runs it, nobody but its owner changes it.
         EXPECT_EQ(Mode(program), "rwxr-xr-x");
     }
-    const ChildResult result = RunChild(Command(OnExpectedProcessor(GetParam().run), program));
-    EXPECT_EQ(result.stdoutBytes, ExpectedReport("60F81", LineEnd(target)));
-    EXPECT_EQ(result.ending, "exit 1");
+    // As shipped, signed or not, it answers as the build does: on the expected processor and on
+    // its next model.
+    struct Case {
+        const CatalogueProcessor& processor;
+        const char* value;
+        const char* ending;
+    };
+    for (const Case& c : {Case{TheExpectedProcessor, "60F81", "exit 1"}, Case{Model105, "60F91", "exit 0"}}) {
+        const ChildResult result = RunChild(Command(OnProcessor(GetParam().run, PropertiesAfterModel(c.processor)), program));
+        EXPECT_EQ(result.stdoutBytes, ExpectedReport(c.value, LineEnd(target))) << c.processor.source;
+        EXPECT_EQ(result.ending, c.ending) << c.processor.source;
+    }
 }
 
 // The release files whose programs this driver runs, each in a plain run of its target: a zip

@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// How people check a release: the signed checksums, the key file beside dist/, and the
-// README's checks of the key's fingerprint, the signature and a download.
+// How people check a release: the signed checksums, the key file beside dist/, the README's
+// checks of the key's fingerprint, the signature and a download, and the Windows programs'
+// Authenticode signatures.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "case_table.h"
 #include "child_process.h"
 #include "gpg_output.h"
+#include "osslsigncode_output.h"
 #include "readme_blocks.h"
 #include "release_files.h"
 #include "scratch_folder.h"
@@ -82,6 +85,78 @@ TEST(SignedRelease, ReportsTheFingerprintOfTheKeyThatSigned)
     EXPECT_EQ(SignatureVerdict(verify.stdoutBytes), "GOODSIG " + reported.substr(24) + " VALIDSIG " + reported);
     EXPECT_EQ(verify.ending, "exit 0");
 }
+
+// The publisher the README names as the signer of the Windows programs.
+std::string ReadmePublisher()
+{
+    std::smatch match;
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    if (!std::regex_search(readme, match, std::regex("an Authenticode signature of their\npublisher, \\*\\*([^*]+)\\*\\*"))) {
+        throw std::runtime_error("README.md names no publisher as \"an Authenticode signature of their publisher, **NAME**\"");
+    }
+    return match[1].str();
+}
+
+// Each program signed with Authenticode in a release file, as osslsigncode checks it against the
+// certificate authority of the test command's run: the publisher the README names signed it; a
+// byte changed, or another authority, and the check fails.
+class AuthenticodeSignedProgram : public testing::TestWithParam<TargetFile> {};
+
+TEST_P(AuthenticodeSignedProgram, IsThePublishersForTheRunsAuthorityAlone)
+{
+    const TargetFile& signedFile = GetParam();
+    ASSERT_EQ(ReleaseProblem(signedFile.file.name), "");
+    const char* authority = std::getenv("SIGPROBE_TEST_CERTIFICATE_AUTHORITY");
+    ASSERT_NE(authority, nullptr) << "the Windows programs are signed by a certificate that a certificate authority of the test "
+                                     "command's run issued: run the tests with bash tests/run_all.sh";
+    const std::string publisher = ReadmePublisher();
+    EXPECT_EQ(publisher, BuildDescription(signedFile.target.preset).at("vendor").get<std::string>());
+
+    const ScratchFolder scratch;
+    Unpacked(signedFile.file, scratch);
+    const std::string program = scratch.path() + "/" + signedFile.file.programFolder + "/"
+                                + std::filesystem::path(Program(signedFile.target)).filename().string();
+    std::string changed = FileText(program);
+    ASSERT_GT(changed.size(), 4096U);
+    // A byte of the code, past the headers.
+    changed[4096] = static_cast<char>(changed[4096] ^ 1);
+    const std::string changedProgram = scratch.path() + "/changed.exe";
+    std::ofstream(changedProgram, std::ios::binary) << changed;
+    const std::string otherAuthority = scratch.path() + "/other-authority.pem";
+    ASSERT_EQ(RunChild({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-noenc", "-keyout", scratch.path() + "/other-key.pem",
+                        "-out", otherAuthority, "-days", "1", "-subj", "/CN=another certificate authority"},
+                       StdoutSink::Captured, StderrSink::WithStdout)
+                  .ending,
+              "exit 0");
+    // "osslsigncode 2.5, using:" and the OpenSSL it uses on the lines after.
+    const std::string versionLine = Lines(RunChild({"osslsigncode", "--version"}).stdoutBytes).at(0);
+    const std::string version = versionLine.substr(0, versionLine.find(','));
+
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string authority;
+        std::string ending;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"as released", program, authority, "exit 0"},
+             {"one bit of its code changed", changedProgram, authority, "exit 1"},
+             {"checked against another authority", program, otherAuthority, "exit 1"},
+         }) {
+        const ChildResult verify = RunChild({"osslsigncode", "verify", "-CAfile", c.authority, "-in", c.program},
+                                            StdoutSink::Captured, StderrSink::WithStdout);
+        EXPECT_EQ(verify.ending, c.ending) << c.name << ":\n" << verify.stdoutBytes;
+        if (c.ending == "exit 0") {
+            EXPECT_EQ(SignerSubject(verify.stdoutBytes, version), "/CN=" + publisher) << c.name;
+        }
+    }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AuthenticodeSignedProgram);
+INSTANTIATE_TEST_SUITE_P(
+    ReleaseFiles, AuthenticodeSignedProgram,
+    testing::ValuesIn(TargetFilesWhere([](const TargetFile& file) { return file.file.signing == "authenticode"; })),
+    CaseNames());
 
 // The README's commands that show the key's fingerprint, import it and check the sums' signature,
 // run as a user runs them in the folder of the downloads: they show the key's fingerprint and

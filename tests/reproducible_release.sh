@@ -13,7 +13,9 @@
 # The other user: run by root, the user nobody (uid 65534) through setpriv; run by anyone
 # else, root as a user namespace of its own shows it. Either way its files have other owners
 # and other modes than the first release's.
-# Signatures carry a time and a key, so signed files cannot repeat. Each signed rpm must be,
+# The Windows programs inside the zips are signed with one throwaway certificate in both
+# releases, with the release time as the signing time, and so must repeat byte for byte.
+# OpenPGP signatures carry a time and a key, so signed files cannot repeat. Each signed rpm must be,
 # without its signature header, the unsigned one without its own byte for byte, and SHA256SUMS
 # and the bill of materials, which describe the files as shipped, must be the unsigned
 # release's but for the signed rpms' checksums.
@@ -25,7 +27,9 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 source "$source_dir/tools/setup.sh"
 # shellcheck source=SCRIPTDIR/throwaway_key.sh
 source "$source_dir/tests/throwaway_key.sh"
-install_missing "${signing_packages[@]}"
+# shellcheck source=SCRIPTDIR/throwaway_certificate.sh
+source "$source_dir/tests/throwaway_certificate.sh"
+install_missing "${signing_packages[@]}" "${authenticode_packages[@]}"
 
 work=$(mktemp -d)
 signing_home=$(mktemp -d)
@@ -87,11 +91,23 @@ fail() {
 copy_project "$first" "$release_time"
 taint "$first"
 key=$(throwaway_key "$signing_home")
+# Both releases sign the Windows programs with one certificate, which the other user reads
+# from a folder of its own.
+certificates=$work/certificates
+mkdir "$certificates"
+throwaway_certificate "$certificates" "$(publisher)"
 said=$(release "$first" env -u SOURCE_DATE_EPOCH CXXFLAGS="-O0 -g" LDFLAGS=-Wl,--build-id=none \
-    GNUPGHOME="$signing_home" SIGPROBE_SIGNING_KEY="$key")
+    GNUPGHOME="$signing_home" SIGPROBE_SIGNING_KEY="$key" \
+    SIGPROBE_AUTHENTICODE_CERTIFICATE="$certificates/certificate.pem" SIGPROBE_AUTHENTICODE_KEY="$certificates/key.pem")
 remove_throwaway_key "$signing_home"
 count=$(find "$first/dist" -type f | wc -l)
 [[ $said == "release: $count files in $first/dist, signed with key $key" ]] || fail "the signed release ends with: $said"
+# signed_programs TREE fails unless the release of TREE says it signed the Windows programs.
+signed_programs() {
+    grep -q "^release: the programs in .* are signed with Authenticode by the certificate in " "$work/$(basename "$1").log" \
+        || fail "the release in $1 does not say it signed the Windows programs"
+}
+signed_programs "$first"
 
 release_tree=$first/build/release/$(host_preset)
 version=$(build_fact "$release_tree" .version)
@@ -102,6 +118,7 @@ signature=$(build_fact "$release_tree" .release.signature)
 others=$work/other
 mkdir -p "$others/home" "$others/tmp"
 cp "$first/dist/$(build_fact "$release_tree" .release.source)" "$others/sources.tar.gz"
+cp "$certificates/certificate.pem" "$certificates/key.pem" "$others"
 chown -R "$other_id" "$others"
 as_other test -w "$others" \
     || { echo "FAIL: user $other_id cannot reach $others: the folders above it must let others pass"; exit 1; }
@@ -118,10 +135,11 @@ for tree in "$first" "$second"; do
     fi
 done
 said=$(release "$second" as_other env -u SOURCE_DATE_EPOCH -u SIGPROBE_SIGNING_KEY HOME="$others/home" \
-    TMPDIR="$others/tmp")
+    TMPDIR="$others/tmp" SIGPROBE_AUTHENTICODE_CERTIFICATE="$others/certificate.pem" SIGPROBE_AUTHENTICODE_KEY="$others/key.pem")
 count=$(find "$second/dist" -type f | wc -l)
 [[ $said == "release: $count files in $second/dist, unsigned: SIGPROBE_SIGNING_KEY is not set" ]] \
     || fail "the unsigned release ends with: $said"
+signed_programs "$second"
 
 listing_first=$(cd "$first/dist" && LC_ALL=C ls)
 listing_second=$(cd "$second/dist" && LC_ALL=C ls)
@@ -158,7 +176,8 @@ stripped=$work/without-signature
 mkdir "$stripped"
 for file in $listing_second; do
     case ${signing[$file]:-none} in
-        none) continue ;;
+        # Signed alike in both releases, and so compared whole below.
+        none | authenticode) continue ;;
         rpmsign) ;;
         *) fail "$file is signed by \"${signing[$file]}\", which this check cannot take off"; continue ;;
     esac
@@ -188,7 +207,7 @@ same() {
 }
 
 for file in $listing_second; do
-    [[ ${signing[$file]:-none} != none || $file == "$sums" || $file == "$sbom" ]] && continue
+    [[ ${signing[$file]:-none} == rpmsign || $file == "$sums" || $file == "$sbom" ]] && continue
     if cmp -s "$first/dist/$file" "$second/dist/$file"; then
         echo "$file: identical, $(stat -c %s "$first/dist/$file") bytes, $(sha256sum <"$first/dist/$file" | cut -d' ' -f1)"
     else

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Installs what the tests need on a fresh Debian 12, 13 or testing machine, makes a release of every
 # target (tools/release.sh: warnings as errors, every package in dist/), signed with a key
-# made for this run and removed again as soon as it has signed, builds the test
+# and a code-signing certificate made for this run and removed again as soon as they have signed, builds the test
 # driver (which builds every target in build/PRESET), runs the static checks and then every
 # test: first those that need no network, without any, then those that download what they run
 # on (the boots of real kernels, the Windows runs). Leaves the machine as it found it, but for
@@ -18,9 +18,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 source tests/throwaway_key.sh
+source tests/throwaway_certificate.sh
 
 # Anyone but root is told here what is missing, before anything is built.
-install_missing "${release_packages[@]}" "${signing_packages[@]}" "${test_packages[@]}"
+install_missing "${release_packages[@]}" "${signing_packages[@]}" "${authenticode_packages[@]}" "${test_packages[@]}"
 
 # Every tool's temporary files go to a folder of this run's own, removed at the end. Others
 # may pass through it: the reproducibility check releases as another user in it.
@@ -30,8 +31,17 @@ chmod 711 "$TMPDIR"
 signing_home=$(mktemp -d)
 trap 'remove_throwaway_key "$signing_home"; rm -rf "$TMPDIR"' EXIT
 signing_key=$(throwaway_key "$signing_home")
-GNUPGHOME=$signing_home SIGPROBE_SIGNING_KEY=$signing_key bash tools/release.sh
+# The Windows programs are signed by a certificate of the project's publisher that a
+# certificate authority of this run's own issued. The tests check them against that
+# authority's certificate, which goes with this run's folder; the key goes once it has signed.
+certificates=$TMPDIR/certificates
+mkdir "$certificates"
+throwaway_certificate "$certificates" "$(publisher)"
+GNUPGHOME=$signing_home SIGPROBE_SIGNING_KEY=$signing_key SIGPROBE_AUTHENTICODE_CERTIFICATE=$certificates/certificate.pem \
+    SIGPROBE_AUTHENTICODE_KEY=$certificates/key.pem bash tools/release.sh
 remove_throwaway_key "$signing_home"
+rm "$certificates/key.pem"
+export SIGPROBE_TEST_CERTIFICATE_AUTHORITY=$certificates/ca.pem
 
 host=$(host_preset)
 # Every target, whatever a developer's tree narrowed SIGPROBE_TEST_TARGETS to before.

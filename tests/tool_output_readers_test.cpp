@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "elf_headers.h"
 #include "objdump_disassembly.h"
+#include "osslsigncode_output.h"
 #include "embedded.h"
 #include "gpg_output.h"
 #include "lintian_output.h"
@@ -366,6 +367,32 @@ TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
     EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 6F746264BF0A746B sigprobe test\n"),
               "BADSIG 6F746264BF0A746B");
     EXPECT_EQ(SignatureVerdict("gpg: no valid OpenPGP data found.\n"), "unreadable: gpg: no valid OpenPGP data found.\n");
+}
+
+TEST(AuthenticodeReader, ReadsTheSignersSubjectOrFailsNamingOsslsigncode)
+{
+    // osslsigncode 2.5's verify, cut to the lines around the signers.
+    const std::string verified = "Signature Index: 0  (Primary Signature)\n"
+                                 "Message digest algorithm  : SHA256\n\n"
+                                 "Signer's certificate:\n"
+                                 "\tSigner #0:\n"
+                                 "\t\tSubject: /CN=The sigprobe developers\n"
+                                 "\t\tIssuer : /CN=sigprobe test certificate authority\n"
+                                 "\t\tSerial : 01\n\n"
+                                 "Number of certificates: 1\n"
+                                 "\tSigner #0:\n"
+                                 "\t\tSubject: /CN=another subject\n";
+    EXPECT_EQ(SignerSubject(verified, "osslsigncode 2.5"), "/CN=The sigprobe developers");
+    for (const std::string& other : {std::string("No signature found\n\nFailed\n"),
+                                     // A layout that names the subject elsewhere than under the signer's certificate.
+                                     verified.substr(verified.find("Number of certificates"))}) {
+        try {
+            const std::string subject = SignerSubject(other, "osslsigncode 9.0");
+            ADD_FAILURE() << "read \"" << subject << "\" from " << other;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("osslsigncode 9.0 printed no signer's subject", 0), 0U) << error.what();
+        }
+    }
 }
 
 TEST(ReleaseKeyReader, ReadsTheReportedFingerprintOrSaysItCannot)

@@ -37,8 +37,12 @@ release_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x
 # What signing a release needs beyond that: rpm's signing tool comes with rpm.
 # shellcheck disable=SC2034
 signing_packages=(gpg gpg-agent)
-# What the test command needs beyond both: the test driver's libraries, the emulators, the
-# static checks, the tools that read packages back, and the makers of the Windows runtime.
+# What signing the Windows programs with Authenticode needs.
+# shellcheck disable=SC2034
+authenticode_packages=(osslsigncode)
+# What the test command needs beyond those: the test driver's libraries, the emulators, the
+# static checks, the tools that read packages back, the makers of the Windows runtime, and
+# the maker of the code-signing certificate it signs with.
 # shellcheck disable=SC2034
 test_packages=(libgtest-dev nlohmann-json3-dev qemu-user qemu-system-x86 clang-tidy cppcheck groff-base lintian rpmlint
-    cpio libimage-exiftool-perl reuse shellcheck ansible-core mmdebstrap uidmap)
+    cpio libimage-exiftool-perl reuse shellcheck ansible-core mmdebstrap uidmap openssl)

@@ -14,8 +14,13 @@
 # SIGPROBE_SIGNING_KEY=KEY signs the release with that OpenPGP key of the caller's GnuPG
 # home: the rpm packages, and SHA256SUMS in SHA256SUMS.asc. The public key, with the
 # fingerprint of the key that signed, is left beside dist/ (never in it) for the releaser to
-# publish. Without the variable the release is unsigned. dist/ appears only once the whole
-# release is made.
+# publish. Without the variable the release is unsigned.
+#
+# SIGPROBE_AUTHENTICODE_CERTIFICATE=FILE and SIGPROBE_AUTHENTICODE_KEY=FILE (PEM or DER, the
+# key without a passphrase) sign the program inside each file whose kind says so, the Windows
+# exes, with Authenticode, SHA-256, before it is packed; SIGPROBE_TIMESTAMP_SERVER=URL adds an
+# RFC 3161 timestamp from that server. Without them those programs are unsigned, and the
+# release says so. dist/ appears only once the whole release is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=SCRIPTDIR/setup.sh
@@ -50,6 +55,24 @@ if [[ -n $signing_key ]]; then
     fi
 fi
 
+certificate=${SIGPROBE_AUTHENTICODE_CERTIFICATE:-}
+certificate_key=${SIGPROBE_AUTHENTICODE_KEY:-}
+if [[ -n $certificate || -n $certificate_key ]]; then
+    for setting in SIGPROBE_AUTHENTICODE_CERTIFICATE SIGPROBE_AUTHENTICODE_KEY; do
+        [[ -r ${!setting:-} && -f ${!setting:-} ]] \
+            || { echo "release: $setting=${!setting:-} is no file this user can read; both it and the other are needed to sign" >&2; exit 2; }
+    done
+    install_missing "${authenticode_packages[@]}"
+    # cpack signs in each build's tree, from where a relative path leads elsewhere.
+    SIGPROBE_AUTHENTICODE_CERTIFICATE=$(realpath "$certificate")
+    SIGPROBE_AUTHENTICODE_KEY=$(realpath "$certificate_key")
+    export SIGPROBE_AUTHENTICODE_CERTIFICATE SIGPROBE_AUTHENTICODE_KEY
+    export SIGPROBE_TIMESTAMP_SERVER=${SIGPROBE_TIMESTAMP_SERVER:-}
+else
+    # Nothing of a caller's shell reaches cpack's signing unless both are given.
+    unset SIGPROBE_AUTHENTICODE_CERTIFICATE SIGPROBE_AUTHENTICODE_KEY SIGPROBE_TIMESTAMP_SERVER
+fi
+
 # File modes inside the packages come from the build tree.
 umask 022
 # The release's flags are the build's own; a developer's environment does not add to them.
@@ -78,10 +101,12 @@ fi
 # The files signed inside, as their kinds' rows say; a way of signing the release does not know
 # stops it here, before anything is built.
 rpm_signed=()
+authenticode_signed=()
 while IFS=$'\t' read -r name signing _; do
     case $signing in
         none) ;;
         rpmsign) rpm_signed+=("$name") ;;
+        authenticode) authenticode_signed+=("$name") ;;
         *) echo "release: $name is to be signed by \"$signing\", which the release does not know; nothing is built" >&2; exit 2 ;;
     esac
 done < <(release_file_facts "${built[@]}")
@@ -136,6 +161,15 @@ else
 fi
 
 mv "$staged" "$dist"
+if ((${#authenticode_signed[@]} > 0)); then
+    names=$(printf '%s, ' "${authenticode_signed[@]}")
+    names=${names%, }
+    if [[ -n $certificate ]]; then
+        echo "release: the programs in $names are signed with Authenticode by the certificate in $SIGPROBE_AUTHENTICODE_CERTIFICATE"
+    else
+        echo "release: the programs in $names are unsigned: SIGPROBE_AUTHENTICODE_CERTIFICATE is not set"
+    fi
+fi
 if [[ -n $signing_key ]]; then
     mv "$key_staged" "$key_file"
     echo "release: the public key of fingerprint $fingerprint is in $key_file: publish both where your users know you, apart from dist/"
