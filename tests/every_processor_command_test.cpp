@@ -168,11 +168,14 @@ TEST_P(ShippedEveryProcessorCommand, AnswersForEveryProcessorAsked)
         run = Concat({"taskset", "-c", row.allowed}, run);
     }
     if (row.withoutSysfs) {
-        const std::vector<std::string> ownMounts = {"unshare", "--user", "--map-current-user", "--mount"};
-        if (RunChild(Concat(ownMounts, {"true"})).ending != "exit 0") {
+        // Root of a user namespace of its own: mount(8) refuses anyone else, even there.
+        const std::vector<std::string> ownMounts = {"unshare", "--user", "--map-root-user", "--mount"};
+        const std::string hideSysfs = "mount -t tmpfs sysfs-hidden /sys";
+        if (RunChild(Concat(ownMounts, {"sh", "-c", hideSysfs}), StdoutSink::Captured, StderrSink::WithStdout).ending
+            != "exit 0") {
             GTEST_SKIP() << "this process gets no user namespace with mounts of its own to hide sysfs in";
         }
-        run = Concat(Concat(ownMounts, {"sh", "-c", "mount -t tmpfs sysfs-hidden /sys && exec \"$@\"", "sh"}), run);
+        run = Concat(Concat(ownMounts, {"sh", "-c", hideSysfs + " && exec \"$@\"", "sh"}), run);
     }
 
     const ScriptRun ran = RunInFolder(folder.path(), run);
