@@ -101,6 +101,7 @@ function(sigprobe_write_build_description path)
         every_processor "${every_processor}"
         lintian_overrides "${SIGPROBE_LINTIAN_OVERRIDES}"
         glibc_floor "${glibc_floor}"
+        cf_protection "${SIGPROBE_CF_PROTECTION}"
         version "${version}"
         vendor "${SIGPROBE_VENDOR}"
         contact "${SIGPROBE_CONTACT}"

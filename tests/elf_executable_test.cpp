@@ -83,6 +83,30 @@ TEST_P(LinuxExecutable, KeepsItsStackAndCodeFromBeingWritableAndExecutable)
     }
 }
 
+// Control-flow protection as the build says it gives it: main.cpp compiled for both IBT and
+// SHSTK (__CET__ 3) wherever the compiler offers it, and the program marked for both exactly
+// where the build says its link keeps the mark. An empty main of the same flags and link is
+// marked alike: where the mark is dropped, the objects the link adds drop it, not the program.
+TEST_P(LinuxExecutable, CarriesTheControlFlowProtectionItsBuildSays)
+{
+    const Target& target = GetParam();
+    ASSERT_TRUE(target.cfProtection == "" || target.cfProtection == "code" || target.cfProtection == "marked")
+        << "a build description says \"" << target.cfProtection << "\" of its control-flow protection";
+    const ChildResult macros = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/compiler_macros.sh", Built(target.preset, ""),
+                                         "/src/main.cpp", "__CET__"});
+    ASSERT_EQ(macros.ending, "exit 0");
+    EXPECT_EQ(macros.stdoutBytes, target.cfProtection.empty() ? "" : "#define __CET__ 3\n");
+
+    const std::string marked = ".*Properties: x86 feature: IBT, SHSTK";
+    EXPECT_EQ(HasLine(readelf(), marked), target.cfProtection == "marked") << readelf();
+    const std::string emptyMain = Built(target.preset, "bench/bench_empty_main");
+    const ChildResult emptyMainNotes = RunChild({"readelf", "-W", "--notes", emptyMain});
+    ASSERT_EQ(emptyMainNotes.ending, "exit 0") << emptyMain;
+    ASSERT_TRUE(HasLine(emptyMainNotes.stdoutBytes, ".*NT_GNU_ABI_TAG .*"))
+        << "readelf lists notes in a layout this test cannot read:\n" << emptyMainNotes.stdoutBytes;
+    EXPECT_EQ(HasLine(emptyMainNotes.stdoutBytes, marked), target.cfProtection == "marked") << emptyMainNotes.stdoutBytes;
+}
+
 // The C libraries whose imports, fortify levels and floors the checks below know. A Linux
 // target of another one fails here, by name, instead of going unchecked.
 const std::set<std::string> CLibrariesCheckedHere = {"glibc"};

@@ -91,6 +91,9 @@ struct Target {
     bool host = false; // the build that holds this test driver
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
     std::string glibcFloor;
+    // The control-flow protection its build gives: "" (none), "code" (compiled with it, but the
+    // link drops the mark) or "marked" (the program is marked for IBT and SHSTK).
+    std::string cfProtection;
     ReleaseNames names;
     // Every row of the builds' table of instruction sets, whichever this build is for.
     std::vector<InstructionSet> instructionSets;
@@ -152,6 +155,7 @@ inline Target DescribedTarget(const std::string& preset)
         target.isStatic = description.at("static").get<bool>();
         target.host = preset == SIGPROBE_HOST_PRESET;
         target.glibcFloor = description.at("glibc_floor").get<std::string>();
+        target.cfProtection = description.at("cf_protection").get<std::string>();
         ReleaseNames& names = target.names;
         names.package = description.at("package").get<std::string>();
         names.deb_arch = description.at("deb_arch").get<std::string>();
