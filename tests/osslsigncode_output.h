@@ -9,18 +9,26 @@
 #include <stdexcept>
 #include <string>
 
-// The subject of the certificate that made the program's primary signature, as osslsigncode
-// verify prints it ("/CN=The sigprobe developers"), in the layout of osslsigncode 2.5: under
-// "Signer's certificate:", the line "Subject: " of "Signer #0". Throws, naming osslsigncode's
-// version as its --version line gives it, where the output has another layout.
-inline std::string SignerSubject(const std::string& output, const std::string& osslsigncodeVersion)
+// The common name in the subject of the certificate that made the program's primary signature,
+// as osslsigncode verify prints it under "Signer's certificate:", as "Signer #0"'s "Subject: ".
+// osslsigncode 2.5 (Debian 12) prints the subject as "/CN=NAME", 2.9 (Debian 13) puts a line of
+// dashes above the signer, and 2.14 (testing) prints the subject as "CN=NAME". Throws, naming
+// osslsigncode's version as its --version line gives it, where the output has another layout
+// or the subject names no common name.
+inline std::string SignerCommonName(const std::string& output, const std::string& osslsigncodeVersion)
 {
     std::smatch match;
-    if (!std::regex_search(output, match, std::regex("\nSigner's certificate:\n\tSigner #0:\n\t\tSubject: ([^\n]+)\n"))) {
-        throw std::runtime_error(osslsigncodeVersion + " printed no signer's subject in the layout of osslsigncode 2.5: "
-                                 + output);
+    if (!std::regex_search(output, match,
+                           std::regex("(^|\n)Signer's certificate:\n(\t-+\n)?\tSigner #0:\n\t\tSubject: ([^\n]+)\n"))) {
+        throw std::runtime_error(osslsigncodeVersion + " printed no signer's subject in a layout these tests read: " + output);
     }
-    return match[1].str();
+    const std::string subject = match[3].str();
+    std::smatch name;
+    if (!std::regex_search(subject, name, std::regex("(^/|/|^|, )CN=([^/,]+)(/|,|$)"))) {
+        throw std::runtime_error(osslsigncodeVersion + " printed a signer's subject with no common name these tests read: "
+                                 + subject);
+    }
+    return name[2].str();
 }
 
 #endif

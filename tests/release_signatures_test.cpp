@@ -147,7 +147,7 @@ TEST_P(AuthenticodeSignedProgram, IsThePublishersForTheRunsAuthorityAlone)
                                             StdoutSink::Captured, StderrSink::WithStdout);
         EXPECT_EQ(verify.ending, c.ending) << c.name << ":\n" << verify.stdoutBytes;
         if (c.ending == "exit 0") {
-            EXPECT_EQ(SignerSubject(verify.stdoutBytes, version), "/CN=" + publisher) << c.name;
+            EXPECT_EQ(SignerCommonName(verify.stdoutBytes, version), publisher) << c.name;
         }
     }
 }

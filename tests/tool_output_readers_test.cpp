@@ -369,28 +369,47 @@ TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
     EXPECT_EQ(SignatureVerdict("gpg: no valid OpenPGP data found.\n"), "unreadable: gpg: no valid OpenPGP data found.\n");
 }
 
-TEST(AuthenticodeReader, ReadsTheSignersSubjectOrFailsNamingOsslsigncode)
+// osslsigncode verify's output around the signers, in the layouts of 2.5 (Debian 12), 2.9
+// (Debian 13) and 2.14 (testing).
+struct SignerFixture : NamedCase<SignerFixture> {
+    std::string output;
+};
+
+const std::vector<SignerFixture> SignerFixtures = {
+    {{"osslsigncode_2_5"},
+     "Message digest algorithm  : SHA256\n\nSigner's certificate:\n\tSigner #0:\n"
+     "\t\tSubject: /CN=The sigprobe developers\n\t\tIssuer : /CN=sigprobe test certificate authority\n"
+     "\t\tSerial : 01\n\nNumber of certificates: 1\n\tSigner #0:\n\t\tSubject: /CN=another subject\n"},
+    {{"osslsigncode_2_9"},
+     "Signer's certificate:\n\t------------------\n\tSigner #0:\n\t\tSubject: /C=DE/O=Example/CN=The sigprobe developers\n"
+     "\t\tIssuer : /CN=sigprobe test certificate authority\n"},
+    {{"osslsigncode_2_14"},
+     "Signer's certificate:\n\t------------------\n\tSigner #0:\n\t\tSubject: CN=The sigprobe developers, O=Example\n"
+     "\t\tIssuer : CN=sigprobe test certificate authority\n"},
+};
+
+class AuthenticodeSignerLayout : public testing::TestWithParam<SignerFixture> {};
+
+TEST_P(AuthenticodeSignerLayout, ReadsTheSignersCommonName)
 {
-    // osslsigncode 2.5's verify, cut to the lines around the signers.
-    const std::string verified = "Signature Index: 0  (Primary Signature)\n"
-                                 "Message digest algorithm  : SHA256\n\n"
-                                 "Signer's certificate:\n"
-                                 "\tSigner #0:\n"
-                                 "\t\tSubject: /CN=The sigprobe developers\n"
-                                 "\t\tIssuer : /CN=sigprobe test certificate authority\n"
-                                 "\t\tSerial : 01\n\n"
-                                 "Number of certificates: 1\n"
-                                 "\tSigner #0:\n"
-                                 "\t\tSubject: /CN=another subject\n";
-    EXPECT_EQ(SignerSubject(verified, "osslsigncode 2.5"), "/CN=The sigprobe developers");
+    EXPECT_EQ(SignerCommonName(GetParam().output, "osslsigncode 2.x"), "The sigprobe developers");
+}
+
+INSTANTIATE_TEST_SUITE_P(OsslsigncodeLayouts, AuthenticodeSignerLayout, testing::ValuesIn(SignerFixtures), CaseNames());
+
+TEST(AuthenticodeSignerLayout, FailsNamingOsslsigncodeOnALayoutItCannotRead)
+{
+    const std::string certificates = "Number of certificates: 1\n\tSigner #0:\n\t\tSubject: /CN=another subject\n";
     for (const std::string& other : {std::string("No signature found\n\nFailed\n"),
-                                     // A layout that names the subject elsewhere than under the signer's certificate.
-                                     verified.substr(verified.find("Number of certificates"))}) {
+                                     // The subject elsewhere than under the signer's certificate.
+                                     certificates,
+                                     // A subject without a common name.
+                                     std::string("Signer's certificate:\n\tSigner #0:\n\t\tSubject: /O=Example\n")}) {
         try {
-            const std::string subject = SignerSubject(other, "osslsigncode 9.0");
-            ADD_FAILURE() << "read \"" << subject << "\" from " << other;
+            const std::string name = SignerCommonName(other, "osslsigncode 9.0");
+            ADD_FAILURE() << "read \"" << name << "\" from " << other;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()).rfind("osslsigncode 9.0 printed no signer's subject", 0), 0U) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("osslsigncode 9.0 printed ", 0), 0U) << error.what();
         }
     }
 }
