@@ -147,11 +147,11 @@ TEST(ReleaseCommand, StopsBeforeBuildingWhenAKindIsSignedInAWayItDoesNotKnow)
     const ScratchFolder scratch;
     const std::string project = ProjectCopyWithOlderRelease(scratch.path());
     const std::string table = project + "/cmake/ReleaseNames.cmake";
-    const std::string row = "@archive_folder@  yes  none     tar\"";
+    const std::string row = "@archive_folder@  yes  none          tar\"";
     std::string description = FileText(table);
     const std::size_t at = description.find(row);
     ASSERT_NE(at, std::string::npos) << "no tar.gz row ending in \"" << row << "\" in " << table;
-    description.replace(at, row.size(), "@archive_folder@  yes  minisign tar\"");
+    description.replace(at, row.size(), "@archive_folder@  yes  minisign      tar\"");
     std::ofstream(table) << description;
 
     const ChildResult release = RunChild({"bash", project + "/tools/release.sh"}, StdoutSink::Captured, StderrSink::WithStdout);
