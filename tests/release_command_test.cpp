@@ -311,9 +311,14 @@ TEST(ReleaseCommand, WithoutACertificateSaysSoAndPacksTheProgramUnsigned)
         }
     });
 
+    // At the release time of the release in dist/, which a commit since would change.
+    const ChildResult releaseTime
+        = RunChild({"tar", "-xOzf", Released(ReleaseOwnFile("source")), SourceFolder() + "/SOURCE_DATE_EPOCH"});
+    ASSERT_EQ(releaseTime.ending, "exit 0");
     const ChildResult release
         = RunChild({"env", "-u", "SIGPROBE_AUTHENTICODE_CERTIFICATE", "-u", "SIGPROBE_AUTHENTICODE_KEY", "-u",
-                    "SIGPROBE_SIGNING_KEY", "bash", project + "/tools/release.sh"},
+                    "SIGPROBE_SIGNING_KEY", "SOURCE_DATE_EPOCH=" + Lines(releaseTime.stdoutBytes).at(0), "bash",
+                    project + "/tools/release.sh"},
                    StdoutSink::Captured, StderrSink::WithStdout);
     ASSERT_EQ(release.ending, "exit 0") << release.stdoutBytes;
     const std::vector<std::string> lines = Lines(release.stdoutBytes);
@@ -324,8 +329,7 @@ TEST(ReleaseCommand, WithoutACertificateSaysSoAndPacksTheProgramUnsigned)
     const auto programIn = [&](const std::string& zip, const std::string& folder) {
         std::filesystem::create_directories(folder);
         EXPECT_EQ(RunChild(KindOf(signedFile.file).unpackCommand(zip, folder)).ending, "exit 0") << zip;
-        return FileText(folder + "/" + signedFile.file.programFolder + "/"
-                        + std::filesystem::path(Program(signedFile.target)).filename().string());
+        return FileText(UnpackedProgramPath(signedFile.target, signedFile.file, folder));
     };
     const std::string unsignedProgram = programIn(project + "/dist/" + signedFile.file.name, scratch.path() + "/unsigned");
     const std::string signedProgram = programIn(Released(signedFile.file.name), scratch.path() + "/signed");

@@ -257,6 +257,19 @@ inline std::string Unpacked(const ReleaseFile& file, const ScratchFolder& scratc
     return scratch.path() + "/" + file.prefix + "/";
 }
 
+// The one folder the source archive holds: its name without the extension.
+inline std::string SourceFolder()
+{
+    const std::string archive = ReleaseOwnFile("source");
+    return archive.substr(0, archive.size() - std::string(".tar.gz").size());
+}
+
+// Where the target's program lies in its release file once that is unpacked into the folder.
+inline std::string UnpackedProgramPath(const Target& target, const ReleaseFile& file, const std::string& folder)
+{
+    return folder + "/" + file.programFolder + "/" + std::filesystem::path(Program(target)).filename().string();
+}
+
 // The target's archive unpacked into the scratch folder: its one folder, with a slash at the end.
 inline std::string UnpackedArchive(const Target& target, const ScratchFolder& scratch)
 {

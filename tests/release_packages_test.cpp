@@ -425,8 +425,7 @@ TEST_P(UnpackedProgram, AnswersOnChosenProcessors)
     ASSERT_EQ(RuntimeProblem(GetParam().run), "");
     const ScratchFolder unpacked;
     Unpacked(file, unpacked);
-    const std::string program = unpacked.path() + "/" + file.programFolder + "/"
-                                + std::filesystem::path(Program(target)).filename().string();
+    const std::string program = UnpackedProgramPath(target, file, unpacked.path());
     ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(program))) << program;
     if (IsLinux(target)) {
         // Everybody runs it, nobody but its owner changes it.

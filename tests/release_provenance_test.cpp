@@ -105,13 +105,6 @@ std::string SourceArchiveName()
     return ReleaseOwnFile("source");
 }
 
-// The one folder the source archive holds: its name without the extension.
-std::string SourceFolder()
-{
-    const std::string archive = SourceArchiveName();
-    return archive.substr(0, archive.size() - std::string(".tar.gz").size());
-}
-
 
 TEST(SourceArchive, HoldsTheProjectsFilesUnderOneFolderWithFixedOwnersModesTimesAndOrder)
 {

@@ -114,8 +114,7 @@ TEST_P(AuthenticodeSignedProgram, IsThePublishersForTheRunsAuthorityAlone)
 
     const ScratchFolder scratch;
     Unpacked(signedFile.file, scratch);
-    const std::string program = scratch.path() + "/" + signedFile.file.programFolder + "/"
-                                + std::filesystem::path(Program(signedFile.target)).filename().string();
+    const std::string program = UnpackedProgramPath(signedFile.target, signedFile.file, scratch.path());
     std::string changed = FileText(program);
     ASSERT_GT(changed.size(), 4096U);
     // A byte of the code, past the headers.
