@@ -74,7 +74,8 @@ function(sigprobe_release_names)
         list(GET row 5 adds_notice)
         list(GET row 6 signing)
         list(GET row 7 owners)
-        if(NOT made_for IN_LIST build_kinds)
+        # A checked-only build releases nothing.
+        if(NOT made_for IN_LIST build_kinds OR NOT SIGPROBE_RELEASED)
             continue()
         endif()
         # The release makes every file with cpack; a kind that something else makes needs its

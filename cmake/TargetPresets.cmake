@@ -3,11 +3,14 @@
 # The targets, as CMakePresets.json lists them, and how one is built. This is the one place
 # that says what a target is: every configure preset that is not hidden, in the order of the
 # file; the host's target, whose tree holds the test driver, is the one configure preset that
-# the test presets belong to.
+# the test presets belong to. A target is checked (the test driver builds it and runs its
+# programs), released (the release makes its files), or both, as its preset's cache variables
+# SIGPROBE_CHECKED and SIGPROBE_RELEASED say, itself or through the presets it inherits.
 #
 # The test driver's build includes this file. The scripts run it:
-#   cmake -P cmake/TargetPresets.cmake -- targets
-#       prints every target's preset, one a line
+#   cmake -P cmake/TargetPresets.cmake -- targets|checked|released
+#       prints the preset of every target, of the checked ones or of the released ones, one a
+#       line
 #   cmake -P cmake/TargetPresets.cmake -- host
 #       prints the host's
 #   cmake -P cmake/TargetPresets.cmake -- configure PRESET TREE [CONFIGURE_OPTION...]
@@ -41,16 +44,81 @@ function(sigprobe_json_column out json field default)
     set(${out} "${column}" PARENT_SCOPE)
 endfunction()
 
-# sigprobe_target_presets(TARGETS HOST) sets TARGETS to every target's preset and HOST to the
-# host's.
+# sigprobe_preset_cache_variable(OUT PRESETS NAME VARIABLE) sets OUT to the value that the
+# configure preset NAME of the presets file PRESETS gives the cache variable VARIABLE, as CMake
+# resolves it: the preset's own, else the first of the presets it inherits that gives one;
+# "" where none does.
+function(sigprobe_preset_cache_variable out presets name variable)
+    string(JSON count LENGTH "${presets}" configurePresets)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+        string(JSON listed GET "${presets}" configurePresets ${index} name)
+        if(NOT listed STREQUAL name)
+            continue()
+        endif()
+        string(JSON value ERROR_VARIABLE missing GET "${presets}" configurePresets ${index} cacheVariables ${variable})
+        if(NOT missing)
+            # A cache variable is a string or an object of its type and value.
+            string(JSON value_type TYPE "${presets}" configurePresets ${index} cacheVariables ${variable})
+            if(value_type STREQUAL "OBJECT")
+                string(JSON value GET "${value}" value)
+            endif()
+            set(${out} "${value}" PARENT_SCOPE)
+            return()
+        endif()
+        string(JSON inherits_type ERROR_VARIABLE missing TYPE "${presets}" configurePresets ${index} inherits)
+        set(inherited "")
+        if(inherits_type STREQUAL "STRING")
+            string(JSON inherited GET "${presets}" configurePresets ${index} inherits)
+        elseif(inherits_type STREQUAL "ARRAY")
+            string(JSON parents LENGTH "${presets}" configurePresets ${index} inherits)
+            if(parents GREATER 0)
+                math(EXPR last_parent "${parents} - 1")
+                foreach(parent RANGE ${last_parent})
+                    string(JSON parent_name GET "${presets}" configurePresets ${index} inherits ${parent})
+                    list(APPEND inherited ${parent_name})
+                endforeach()
+            endif()
+        endif()
+        foreach(parent IN LISTS inherited)
+            sigprobe_preset_cache_variable(value "${presets}" ${parent} ${variable})
+            if(NOT value STREQUAL "")
+                set(${out} "${value}" PARENT_SCOPE)
+                return()
+            endif()
+        endforeach()
+        break()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# sigprobe_target_presets(TARGETS HOST [CHECKED RELEASED]) sets TARGETS to every target's
+# preset, HOST to the host's, and CHECKED and RELEASED to the presets of the checked and of the
+# released targets. A target that is neither, or a host that is not checked, stops.
 function(sigprobe_target_presets targets_out host_out)
     file(READ "${sigprobe_presets_file}" presets)
     sigprobe_json_column(names "${presets}" name "" configurePresets)
     sigprobe_json_column(hidden "${presets}" hidden false configurePresets)
     set(targets "")
+    set(checked "")
+    set(released "")
     foreach(name is_hidden IN ZIP_LISTS names hidden)
-        if(NOT is_hidden)
-            list(APPEND targets ${name})
+        if(is_hidden)
+            continue()
+        endif()
+        list(APPEND targets ${name})
+        foreach(role checked released)
+            string(TOUPPER ${role} variable)
+            sigprobe_preset_cache_variable(value "${presets}" ${name} SIGPROBE_${variable})
+            if(NOT value MATCHES "^(ON|OFF)$")
+                message(FATAL_ERROR "CMakePresets.json: the preset ${name} sets SIGPROBE_${variable} to \"${value}\", not ON or OFF")
+            endif()
+            if(value)
+                list(APPEND ${role} ${name})
+            endif()
+        endforeach()
+        if(NOT name IN_LIST checked AND NOT name IN_LIST released)
+            message(FATAL_ERROR "CMakePresets.json: the preset ${name} is neither checked nor released")
         endif()
     endforeach()
     sigprobe_json_column(hosts "${presets}" configurePreset "" testPresets)
@@ -59,8 +127,15 @@ function(sigprobe_target_presets targets_out host_out)
     if(NOT count EQUAL 1)
         message(FATAL_ERROR "CMakePresets.json: the test presets must all belong to one configure preset, not to: ${hosts}")
     endif()
+    if(NOT hosts IN_LIST checked)
+        message(FATAL_ERROR "CMakePresets.json: the host's preset ${hosts} holds the test driver, so it must be checked")
+    endif()
     set(${targets_out} "${targets}" PARENT_SCOPE)
     set(${host_out} "${hosts}" PARENT_SCOPE)
+    if(ARGC GREATER 2)
+        set(${ARGV2} "${checked}" PARENT_SCOPE)
+        set(${ARGV3} "${released}" PARENT_SCOPE)
+    endif()
 endfunction()
 
 if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
@@ -80,12 +155,9 @@ foreach(index RANGE ${last})
 endforeach()
 list(POP_FRONT words command)
 
-if(command STREQUAL "targets" OR command STREQUAL "host")
-    sigprobe_target_presets(targets host)
-    set(lines "${targets}")
-    if(command STREQUAL "host")
-        set(lines "${host}")
-    endif()
+if(command MATCHES "^(targets|checked|released|host)$")
+    sigprobe_target_presets(targets host checked released)
+    set(lines "${${command}}")
     list(JOIN lines "\n" text)
     execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${text}" COMMAND_ERROR_IS_FATAL ANY)
 elseif(command STREQUAL "configure" OR command STREQUAL "build")
@@ -108,5 +180,5 @@ elseif(command STREQUAL "configure" OR command STREQUAL "build")
         execute_process(COMMAND "${CMAKE_COMMAND}" --build "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     endif()
 else()
-    message(FATAL_ERROR "usage: cmake -P cmake/TargetPresets.cmake -- targets|host|configure|build PRESET TREE [CONFIGURE_OPTION...]")
+    message(FATAL_ERROR "usage: cmake -P cmake/TargetPresets.cmake -- targets|checked|released|host|configure|build PRESET TREE [CONFIGURE_OPTION...]")
 endif()

@@ -125,19 +125,30 @@ INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(Target
 // What glibc's programs are: the Linux targets whose description says glibc.
 class GlibcExecutable : public LinuxExecutable {};
 
-TEST_P(GlibcExecutable, TakesOnlyLibcAndItsCheckedPrintf)
+// The printf the program calls: the checked one where its build found the compiler and C
+// library give it.
+std::string PrintfOf(const Target& target)
+{
+    return target.checkedPrintf ? "__printf_chk" : "printf";
+}
+
+TEST_P(GlibcExecutable, TakesOnlyLibcAndThePrintfItsBuildGives)
 {
     const Target& target = GetParam();
     ASSERT_EQ(headers().unreadable, std::vector<std::string>{}) << readelf();
-    // libc is the one library a dynamic build may need; a static one needs none.
+    // libc is the one library a dynamic build may need, whichever compiler links it; a static
+    // one needs none.
     EXPECT_EQ(DynamicValues(headers(), "NEEDED"),
               target.isStatic ? std::vector<std::string>{} : std::vector<std::string>{"Shared library: [libc.so.6]"});
 
     // In either symbol table: .dynsym where printf comes from libc, .symtab where it is built in.
-    EXPECT_TRUE(HasLine(readelf(),
-                        " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ __printf_chk(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
-        << "printf is not the checked form, or readelf lists symbols in a layout this test cannot read:\n"
+    EXPECT_TRUE(HasLine(readelf(), " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ " + PrintfOf(target)
+                                       + "(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
+        << "printf is not " << PrintfOf(target) << ", or readelf lists symbols in a layout this test cannot read:\n"
         << readelf();
+    // What people get is checked: a compiler that cannot give it builds checked targets only.
+    EXPECT_TRUE(target.checkedPrintf || !target.released)
+        << "a released build whose compiler and C library give no checked printf";
 }
 
 TEST_P(GlibcExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
@@ -155,9 +166,9 @@ TEST_P(GlibcExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
     const ChildResult main
         = RunChild({"objdump", "-d", "--no-show-raw-insn", "--disassemble=main", Program(target)});
     ASSERT_EQ(main.ending, "exit 0");
-    // Both lines of the report.
-    const std::string flag = std::to_string(asked - 1);
-    EXPECT_EQ(CheckedPrintfFlags(main.stdoutBytes), (std::vector<std::string>{flag, flag})) << main.stdoutBytes;
+    // Both lines of the report; plain printf takes no flag.
+    const std::string flag = target.checkedPrintf ? std::to_string(asked - 1) : "plain";
+    EXPECT_EQ(PrintfCallFlags(main.stdoutBytes), (std::vector<std::string>{flag, flag})) << main.stdoutBytes;
 }
 
 TEST_P(GlibcExecutable, RunsWhereItsReadmeSays)
@@ -177,11 +188,13 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GlibcExecutable);
 INSTANTIATE_TEST_SUITE_P(LinuxTargets, GlibcExecutable, testing::ValuesIn(TargetsWhere(IsGlibcLinux)),
                          CaseNames());
 
-// All a report needs from libc: start-up and exit, SIGPIPE ignored, the checked printf, and
-// the stack protector's report. Anything else, getenv or fopen say, would be a program that
-// takes more from its surroundings than the processor.
-const std::set<std::string> FunctionsTheReportNeeds = {"__cxa_finalize", "__libc_start_main", "__printf_chk", "signal",
-                                                       "__stack_chk_fail"};
+// All a report needs from libc: start-up and exit, SIGPIPE ignored, printf, and the stack
+// protector's report. Anything else, getenv or fopen say, would be a program that takes more
+// from its surroundings than the processor.
+std::set<std::string> FunctionsTheReportNeeds(const Target& target)
+{
+    return {"__cxa_finalize", "__libc_start_main", PrintfOf(target), "signal", "__stack_chk_fail"};
+}
 
 // A static program imports nothing: its libc is inside it.
 class DynamicGlibcExecutable : public LinuxExecutable {};
@@ -192,7 +205,8 @@ TEST_P(DynamicGlibcExecutable, ImportsOnlyWhatTheReportNeeds)
     const std::set<std::string> imported = ImportedFunctions(dynamicSymbols);
     ASSERT_TRUE(imported.count("__libc_start_main") == 1) << "no imports read from:\n" << readelf();
     std::set<std::string> beyond;
-    std::set_difference(imported.begin(), imported.end(), FunctionsTheReportNeeds.begin(), FunctionsTheReportNeeds.end(),
+    const std::set<std::string> needed = FunctionsTheReportNeeds(GetParam());
+    std::set_difference(imported.begin(), imported.end(), needed.begin(), needed.end(),
                         std::inserter(beyond, beyond.begin()));
     EXPECT_EQ(beyond, std::set<std::string>{});
 }

@@ -3,24 +3,25 @@
 #ifndef SIGPROBE_TESTS_OBJDUMP_DISASSEMBLY_H
 #define SIGPROBE_TESTS_OBJDUMP_DISASSEMBLY_H
 
-// What objdump -d says of a function of a Linux program: the flags its calls of the checked
-// printf pass.
+// What objdump -d says of a function of a Linux program: the flags its calls of printf pass.
 
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// The flag that each call of the checked printf in a function passes, as objdump -d
-// --no-show-raw-insn shows the function: the last constant stored to the first argument
-// (%edi on x86-64, the stack's top on i386) since the call before. glibc's headers pass the
-// program's _FORTIFY_SOURCE level less one. "unreadable: LINE" for a call with no constant
-// before it, and one entry "unreadable: (no call ...)" where the function calls none.
-inline std::vector<std::string> CheckedPrintfFlags(const std::string& disassembly)
+// The flag that each call of printf in a function passes, as objdump -d --no-show-raw-insn
+// shows the function: for the checked printf the last constant stored to the first argument
+// (%edi on x86-64, the stack's top on i386) since the call before, as glibc's headers pass the
+// program's _FORTIFY_SOURCE level less one; "plain" for plain printf, which takes none.
+// "unreadable: LINE" for a checked call with no constant before it, and one entry
+// "unreadable: (no call ...)" where the function calls neither.
+inline std::vector<std::string> PrintfCallFlags(const std::string& disassembly)
 {
     std::vector<std::string> flags;
     const std::regex firstArgument(" +[0-9a-f]+:\t(mov|movl) +\\$0x([0-9a-f]+),(%edi|\\(%esp\\))");
     const std::regex checkedPrintf(" +[0-9a-f]+:\tcall +[0-9a-f]+ <_*printf_chk(@plt)?>");
+    const std::regex plainPrintf(" +[0-9a-f]+:\tcall +[0-9a-f]+ <printf(@plt)?>");
     const std::regex anyCall(" +[0-9a-f]+:\tcall .*");
     std::string constant;
     std::stringstream lines(disassembly);
@@ -31,12 +32,15 @@ inline std::vector<std::string> CheckedPrintfFlags(const std::string& disassembl
         } else if (std::regex_match(line, checkedPrintf)) {
             flags.push_back(constant.empty() ? "unreadable: " + line : constant);
             constant.clear();
+        } else if (std::regex_match(line, plainPrintf)) {
+            flags.emplace_back("plain");
+            constant.clear();
         } else if (std::regex_match(line, anyCall)) {
             constant.clear();
         }
     }
     if (flags.empty()) {
-        flags.emplace_back("unreadable: (no call of the checked printf in)\n" + disassembly);
+        flags.emplace_back("unreadable: (no call of printf in)\n" + disassembly);
     }
     return flags;
 }

@@ -88,6 +88,12 @@ struct Target {
     std::string wineArch;   // "win32" or "win64", as Wine's WINEARCH names them
     std::string wineOldest; // Wine's name for the oldest Windows it declares: "winxp"
     bool isStatic = false;
+    // Whether the release makes its files; a checked-only target's builds are tested and never
+    // shipped.
+    bool released = false;
+    // Whether its printf is the checked one of the C library at its fortify level, as its build
+    // found by compiling and linking a call.
+    bool checkedPrintf = false;
     bool host = false; // the build that holds this test driver
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
     std::string glibcFloor;
@@ -153,6 +159,8 @@ inline Target DescribedTarget(const std::string& preset)
         target.wineArch = description.at("wine_arch").get<std::string>();
         target.wineOldest = description.at("wine_oldest").get<std::string>();
         target.isStatic = description.at("static").get<bool>();
+        target.released = description.at("released").get<bool>();
+        target.checkedPrintf = description.at("checked_printf").get<bool>();
         target.host = preset == SIGPROBE_HOST_PRESET;
         target.glibcFloor = description.at("glibc_floor").get<std::string>();
         target.cfProtection = description.at("cf_protection").get<std::string>();
@@ -219,7 +227,8 @@ inline void PrintTo(const Target& target, std::ostream* out)
     *out << target.preset;
 }
 
-// The targets this driver checks, in the order of CMakePresets.json.
+// The targets this driver checks, in the order of CMakePresets.json: the program and boot
+// drivers the checked targets, the release driver the released ones.
 inline const std::vector<Target>& AllTargets()
 {
     static const std::vector<Target> targets = [] {

@@ -167,33 +167,40 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
                                         "(no machine, file type, program headers or dynamic section found)"}));
 }
 
-TEST(ObjdumpLayout, ReadsTheFlagOfEachCheckedPrintf)
+TEST(ObjdumpLayout, ReadsTheFlagOfEachPrintf)
 {
     // objdump -d --no-show-raw-insn --disassemble=main, cut down, of an x86-64 and an i386
     // build: signal's first argument is no printf flag.
-    EXPECT_EQ(CheckedPrintfFlags("0000000000001060 <main>:\n"
-                                 "    1066:\tmov    $0xd,%edi\n"
-                                 "    106b:\tcall   1030 <signal@plt>\n"
-                                 "    107c:\tmov    $0x2,%edi\n"
-                                 "    1087:\tcall   1040 <__printf_chk@plt>\n"
-                                 "    1097:\tmov    $0x1,%edi\n"
-                                 "    109c:\tcall   1040 <__printf_chk@plt>\n"),
+    EXPECT_EQ(PrintfCallFlags("0000000000001060 <main>:\n"
+                              "    1066:\tmov    $0xd,%edi\n"
+                              "    106b:\tcall   1030 <signal@plt>\n"
+                              "    107c:\tmov    $0x2,%edi\n"
+                              "    1087:\tcall   1040 <__printf_chk@plt>\n"
+                              "    1097:\tmov    $0x1,%edi\n"
+                              "    109c:\tcall   1040 <__printf_chk@plt>\n"),
               (std::vector<std::string>{"2", "1"}));
-    EXPECT_EQ(CheckedPrintfFlags("00003620 <main>:\n"
-                                 "    363f:\tmovl   $0xd,(%esp)\n"
-                                 "    3646:\tcall   a650 <__bsd_signal>\n"
-                                 "    3650:\tmovl   $0x2,(%esp)\n"
-                                 "    3657:\tmov    %eax,0x8(%esp)\n"
-                                 "    3667:\tcall   29b80 <___printf_chk>\n"),
+    EXPECT_EQ(PrintfCallFlags("00003620 <main>:\n"
+                              "    363f:\tmovl   $0xd,(%esp)\n"
+                              "    3646:\tcall   a650 <__bsd_signal>\n"
+                              "    3650:\tmovl   $0x2,(%esp)\n"
+                              "    3657:\tmov    %eax,0x8(%esp)\n"
+                              "    3667:\tcall   29b80 <___printf_chk>\n"),
               std::vector<std::string>{"2"});
+    // clang's call of plain printf, which takes no flag: a constant before it is printf's own.
+    EXPECT_EQ(PrintfCallFlags("0000000000001170 <main>:\n"
+                              "    117f:\tcall   1040 <signal@plt>\n"
+                              "    118f:\tmov    $0x2004,%edi\n"
+                              "    1196:\tcall   1030 <printf@plt>\n"
+                              "    11a6:\tcall   1030 <printf@plt>\n"),
+              (std::vector<std::string>{"plain", "plain"}));
     // A flag passed in a register the reader does not follow, and a function with no call.
-    EXPECT_EQ(CheckedPrintfFlags("    1066:\tmov    $0xd,%edi\n"
-                                 "    106b:\tcall   1030 <signal@plt>\n"
-                                 "    107c:\tmov    %ebx,%edi\n"
-                                 "    1087:\tcall   1040 <__printf_chk@plt>\n"),
+    EXPECT_EQ(PrintfCallFlags("    1066:\tmov    $0xd,%edi\n"
+                              "    106b:\tcall   1030 <signal@plt>\n"
+                              "    107c:\tmov    %ebx,%edi\n"
+                              "    1087:\tcall   1040 <__printf_chk@plt>\n"),
               std::vector<std::string>{"unreadable:     1087:\tcall   1040 <__printf_chk@plt>"});
-    EXPECT_EQ(CheckedPrintfFlags("    1066:\tret\n"),
-              std::vector<std::string>{"unreadable: (no call of the checked printf in)\n    1066:\tret\n"});
+    EXPECT_EQ(PrintfCallFlags("    1066:\tret\n"),
+              std::vector<std::string>{"unreadable: (no call of printf in)\n    1066:\tret\n"});
 }
 
 TEST(ReadelfLayout, FindsATableByItsHeading)

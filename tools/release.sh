@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# Builds every target (each configure preset of CMakePresets.json) with warnings as errors, makes every package and
-# the source archive, and leaves the release files, and nothing else, in dist/ with
-# SHA256SUMS over them.
+# Builds every released target (each configure preset of CMakePresets.json that says so) with
+# warnings as errors, makes every package and the source archive, and leaves the release
+# files, and nothing else, in dist/ with SHA256SUMS over them. Checked-only targets are
+# neither built nor named here.
 #
 # The same sources give the same files, wherever and whenever they are released, and whatever
 # was configured or built before: each target is built in a tree of the release's own, made
@@ -84,7 +85,7 @@ trees=$PWD/build/release
 staged=$trees/dist
 rm -rf "$trees"
 mkdir -p "$trees" "$staged"
-presets=$(target_presets)
+presets=$(released_presets)
 built=()
 release_options=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_BUILD_TEST_PROGRAMS=OFF)
 for preset in $presets; do

@@ -4,11 +4,15 @@
 # Sourced through tools/setup.sh: the targets, how one is configured and built, and what a
 # configured build says of itself.
 
-# target_presets prints every target's configure preset, one a line, and host_preset the
-# preset of the one target whose tree holds the test driver; cmake/TargetPresets.cmake says
-# what makes them so.
+# target_presets prints every target's configure preset, one a line, released_presets those
+# of the targets the release makes files of, and host_preset the preset of the one target
+# whose tree holds the test driver; cmake/TargetPresets.cmake says what makes them so.
 target_presets() {
     cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- targets
+}
+
+released_presets() {
+    cmake -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/TargetPresets.cmake" -- released
 }
 
 host_preset() {
