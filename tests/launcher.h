@@ -39,9 +39,8 @@ inline std::vector<std::string> WindowsVersions(const Target& target)
 struct ProgramRun {
     Target target;
     std::string windowsVersion; // a Windows target's, as Wine names it; "" for the others
-    // qemu's -cpu properties after the model, as ",family=15,model=104,stepping=1"; none for
-    // this machine's processor.
-    std::optional<std::string> cpuProperties;
+    // The catalogue's processor qemu shows the program; none for this machine's processor.
+    std::optional<CatalogueProcessor> processor;
 };
 
 // A plain run of the target: on this machine's processor, and for Windows with the first
@@ -51,17 +50,17 @@ inline ProgramRun PlainRun(const Target& target)
     return {target, IsWindows(target) ? WindowsVersions(target).front() : "", std::nullopt};
 }
 
-// The run on an emulated processor with these properties: under qemu-user, or for Windows in
-// the Windows runtime with Wine's own processes on it too.
-inline ProgramRun OnProcessor(ProgramRun run, const std::string& cpuProperties)
+// The run on an emulated processor: under qemu-user, or for Windows in the Windows runtime
+// with Wine's own processes on it too.
+inline ProgramRun OnProcessor(ProgramRun run, const CatalogueProcessor& processor)
 {
-    run.cpuProperties = cpuProperties;
+    run.processor = processor;
     return run;
 }
 
 inline ProgramRun OnExpectedProcessor(ProgramRun run)
 {
-    return OnProcessor(std::move(run), PropertiesAfterModel(TheExpectedProcessor));
+    return OnProcessor(std::move(run), TheExpectedProcessor);
 }
 
 // Failure messages name the run instead of dumping its fields.
@@ -155,13 +154,13 @@ inline std::vector<std::string> Launcher(const ProgramRun& run)
 {
     const Target& target = run.target;
     if (IsWindows(target)) {
-        const bool emulated = run.cpuProperties || !KernelRunsProgramsOf(target);
+        const bool emulated = run.processor || !KernelRunsProgramsOf(target);
         const std::vector<std::string> wine = {"bash", SIGPROBE_SOURCE_DIR "/tests/windows_run.sh", WindowsRuntimeFolder(),
                                                WinePrefix(run), emulated ? "emulated" : "native", "wine"};
-        return run.cpuProperties ? Concat({"env", "QEMU_CPU=" + CpuModel(target) + *run.cpuProperties}, wine) : wine;
+        return run.processor ? Concat({"env", "QEMU_CPU=" + QemuCpuOption(*run.processor, CpuModel(target))}, wine) : wine;
     }
-    if (run.cpuProperties) {
-        return {Emulator(target), "-cpu", CpuModel(target) + *run.cpuProperties};
+    if (run.processor) {
+        return {Emulator(target), "-cpu", QemuCpuOption(*run.processor, CpuModel(target))};
     }
     if (!KernelRunsProgramsOf(target)) {
         return {Emulator(target)};

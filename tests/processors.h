@@ -7,9 +7,11 @@
 // values come from: the expected one, its neighbours, those without the extended leaf and
 // QEMU's named models. A row is what qemu is told: a processor model ("" for the generic model
 // of the program's instruction set), properties beyond the signature (a vendor, limits on the
-// leaves), and the family, model and stepping the signature encodes. What a program must print
-// on one stays with each table, as literal digits.
+// leaves), and the family, model and stepping the signature encodes, where the row sets them: a
+// named model gives its own, and a row that repeats them would hide a change of QEMU's
+// definition. What a program must print on one stays with each table, as literal digits.
 
+#include <optional>
 #include <string>
 
 #include "expected_report.h"
@@ -17,7 +19,7 @@
 struct CatalogueProcessor {
     std::string qemuModel;
     std::string properties;
-    Processor signature;
+    std::optional<Processor> signature;
     std::string source;
 };
 
@@ -35,13 +37,19 @@ inline std::string ProcessorProperties(const Processor& processor)
 // What follows the model in qemu's -cpu option for the row.
 inline std::string PropertiesAfterModel(const CatalogueProcessor& processor)
 {
-    return processor.properties + ProcessorProperties(processor.signature);
+    return processor.properties + (processor.signature ? ProcessorProperties(*processor.signature) : "");
 }
 
 // qemu's whole -cpu option for the row: its own model, or the generic one given.
 inline std::string QemuCpuOption(const CatalogueProcessor& processor, const std::string& genericModel)
 {
     return (processor.qemuModel.empty() ? genericModel : processor.qemuModel) + PropertiesAfterModel(processor);
+}
+
+// A signature a test chooses, on the generic model.
+inline CatalogueProcessor WithSignature(const Processor& signature)
+{
+    return {"", "", signature, "a signature the test chooses, on the generic model"};
 }
 
 inline const CatalogueProcessor TheExpectedProcessor{
@@ -51,13 +59,13 @@ inline const CatalogueProcessor TheExpectedProcessorWithItsVendor{
     "the expected processor with its maker's vendor string, for a kernel that looks at the vendor"};
 
 // Its neighbours: one field away, each of them.
-inline const CatalogueProcessor SteppingZero{"", "", {15, 104, 0}, "the expected processor but for its stepping"};
-inline const CatalogueProcessor Model105{"", "", {15, 105, 1}, "the expected processor's next model"};
+inline const CatalogueProcessor SteppingZero{"", "", Processor{15, 104, 0}, "the expected processor but for its stepping"};
+inline const CatalogueProcessor Model105{"", "", Processor{15, 105, 1}, "the expected processor's next model"};
 inline const CatalogueProcessor Model107WithItsVendor{
-    "", ",vendor=AuthenticAMD", {15, 107, 1}, "a later model of the expected processor's family, with its maker's vendor"};
-inline const CatalogueProcessor Family16{"", "", {16, 104, 1}, "the expected processor's model one family up: extended family 1"};
-inline const CatalogueProcessor Family14{"", "", {14, 104, 1}, "the expected processor's model one family down"};
-inline const CatalogueProcessor AllZero{"", "", {0, 0, 0}, "a processor that reports 0 in this word"};
+    "", ",vendor=AuthenticAMD", Processor{15, 107, 1}, "a later model of the expected processor's family, with its maker's vendor"};
+inline const CatalogueProcessor Family16{"", "", Processor{16, 104, 1}, "the expected processor's model one family up: extended family 1"};
+inline const CatalogueProcessor Family14{"", "", Processor{14, 104, 1}, "the expected processor's model one family down"};
+inline const CatalogueProcessor AllZero{"", "", Processor{0, 0, 0}, "a processor that reports 0 in this word"};
 
 // No extended leaf: qemu's limits on the leaves for a processor whose highest extended leaf is
 // below 0x80000001. qemu then answers that leaf with the data of the highest basic leaf: with
@@ -68,7 +76,7 @@ inline const CatalogueProcessor AllZero{"", "", {0, 0, 0}, "a processor that rep
 inline const CatalogueProcessor NoExtendedLeafLevel1Expected{
     "", ",level=1,xlevel=0x80000000", ExpectedProcessor, "qemu's answer above the highest extended leaf: leaf 1's EAX"};
 inline const CatalogueProcessor NoExtendedLeafLevel1Model105{
-    "", ",level=1,xlevel=0x80000000", {15, 105, 1}, "qemu's answer above the highest extended leaf: leaf 1's EAX"};
+    "", ",level=1,xlevel=0x80000000", Processor{15, 105, 1}, "qemu's answer above the highest extended leaf: leaf 1's EAX"};
 inline const CatalogueProcessor NoExtendedLeafLevel5Expected{
     "", ",level=5,xlevel=0x80000000", ExpectedProcessor, "qemu's answer above the highest extended leaf: leaf 5's EAX"};
 
@@ -76,7 +84,11 @@ inline const CatalogueProcessor NoExtendedLeafLevel5Expected{
 inline const CatalogueProcessor OldestI386{
     "pentium2", ",xlevel=0x80000001", ExpectedProcessor,
     "QEMU's pentium2 model: CMOV, which Debian 12's i386 kernel needs, and no SSE; given the extended leaf"};
-inline const CatalogueProcessor EpycMilan{"EPYC-Milan", "", {25, 1, 1},
+inline const CatalogueProcessor EpycMilan{"EPYC-Milan", "", std::nullopt,
                                           "QEMU's EPYC-Milan model, with the family, model and stepping it defines"};
+inline const CatalogueProcessor OpteronG2{
+    "Opteron_G2", "", std::nullopt,
+    "QEMU's Opteron_G2 model, with the family, model and stepping it defines: the expected processor's family, "
+    "an earlier model"};
 
 #endif

@@ -114,7 +114,7 @@ TEST_P(ReadmeCmdScript, TakesItsOwnBranchForEachCase)
 
     std::vector<std::string> launcher = Launcher(plainRun);
     if (scriptCase.onProcessor) {
-        launcher = Launcher(OnProcessor(plainRun, ProcessorProperties(*scriptCase.onProcessor)));
+        launcher = Launcher(OnProcessor(plainRun, WithSignature(*scriptCase.onProcessor)));
         ASSERT_EQ(ProgramProblem(target), "");
         std::filesystem::copy_file(Program(target), folder.path() + "/sigprobe.exe");
     } else if (!scriptCase.fakeReadings.empty()) {
@@ -230,7 +230,7 @@ std::string UnpackedFolder(const std::string& folder, const Target& target, cons
 
 std::vector<std::string> LauncherFor(const ProgramRun& plainRun, const CmdEveryProcessorCase& row)
 {
-    return row.onProcessor ? Launcher(OnProcessor(plainRun, ProcessorProperties(*row.onProcessor))) : Launcher(plainRun);
+    return row.onProcessor ? Launcher(OnProcessor(plainRun, WithSignature(*row.onProcessor))) : Launcher(plainRun);
 }
 
 class ZipEveryProcessorScript : public testing::TestWithParam<std::tuple<ProgramRun, CmdEveryProcessorCase>> {};

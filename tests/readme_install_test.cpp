@@ -32,12 +32,6 @@ std::string UnderPrefix(const std::string& text, const std::string& prefix)
     return std::regex_replace(text, std::regex("/usr/local"), prefix);
 }
 
-// The Linux target whose archive has this name; none for a name no target releases.
-std::optional<Target> TargetOfArchive(const std::string& name)
-{
-    return FirstTarget([&name](const Target& target) { return IsLinux(target) && ArchiveOf(target).name == name; });
-}
-
 TEST(ReadmeArchiveInstall, PutsBothCommandsAndTheirPagesUnderThePrefixAndRemovesThemAgain)
 {
     const std::vector<std::string> blocks = ReadmeBlocks(InstallSection, "sh");
@@ -45,8 +39,8 @@ TEST(ReadmeArchiveInstall, PutsBothCommandsAndTheirPagesUnderThePrefixAndRemoves
     const std::string& install = blocks[1];
     std::smatch named;
     ASSERT_TRUE(std::regex_search(install, named, std::regex("^tar -xzf ([^ \n]+)\n"))) << install;
-    const std::optional<Target> target = TargetOfArchive(named[1].str());
-    if (!target) {
+    const std::optional<TargetFile> archiveFile = TargetFileNamed(named[1].str());
+    if (!archiveFile) {
         GTEST_SKIP() << named[1].str() << " is the archive of none of the targets this driver checks";
     }
     const std::string archive = named[1].str();
@@ -67,8 +61,9 @@ TEST(ReadmeArchiveInstall, PutsBothCommandsAndTheirPagesUnderThePrefixAndRemoves
 
     const ScriptRun installed = RunInFolder(downloads.path(), {"env", path, "sh", "-e", tools.path() + "/install.sh"});
     ASSERT_EQ(installed.result.ending, "exit 0") << installed.stderrBytes;
-    const std::string unpacked = downloads.path() + "/" + ArchiveOf(*target).prefix + "/";
-    const std::vector<std::string> commands = {InstalledProgram(*target), target->names.everyProcessor};
+    const std::string unpacked = downloads.path() + "/" + archiveFile->file.prefix + "/";
+    const Target& target = archiveFile->target;
+    const std::vector<std::string> commands = {InstalledProgram(target), target.names.everyProcessor};
     std::vector<std::string> expected = commands;
     for (const std::string& command : commands) {
         expected.push_back("share/man/man1/" + std::filesystem::path(command).filename().string() + ".1.gz");

@@ -77,7 +77,7 @@ TEST(ReadmeBuilding, NamesTheCMakeTheBuildRequires)
 // The emulated processor the program runs on; none where it is not there at all.
 using ProgramCase = std::optional<Processor>;
 
-const Processor Neighbour = Model105.signature;
+const Processor Neighbour = *Model105.signature;
 
 // The host's build, through which the Linux scripts meet the program; none where
 // SIGPROBE_TEST_TARGETS leaves it out.
@@ -96,7 +96,7 @@ std::string ProgramFolder(const std::string& folder, const Target& host, const P
     std::filesystem::create_directories(bin);
     if (program) {
         std::ofstream command(bin / "sigprobe.command");
-        for (const std::string& argument : Command(OnProcessor(PlainRun(host), ProcessorProperties(*program)), Program(host))) {
+        for (const std::string& argument : Command(OnProcessor(PlainRun(host), WithSignature(*program)), Program(host))) {
             command << argument << "\n";
         }
         std::filesystem::copy_file(SIGPROBE_SOURCE_DIR "/tests/stand_in.sh", bin / "sigprobe");

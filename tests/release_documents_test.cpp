@@ -27,15 +27,16 @@
 
 namespace {
 
-class WindowsZip : public testing::TestWithParam<Target> {};
+class WindowsZip : public testing::TestWithParam<TargetFile> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsZip);
 
 TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
 {
-    const Target& target = GetParam();
-    ASSERT_EQ(ReleaseProblem(ArchiveOf(target).name), "");
+    const Target& target = GetParam().target;
+    const ReleaseFile& archive = GetParam().file;
+    ASSERT_EQ(ReleaseProblem(archive.name), "");
     const ScratchFolder unpacked;
-    const std::string folder = UnpackedArchive(target, unpacked);
+    const std::string folder = Unpacked(archive, unpacked);
     EXPECT_EQ(FileText(folder + InstalledProgram(target)).substr(0, 2), "MZ");
     // Every other file has CR LF line ends, and every text a .txt name, for Notepad.
     for (const std::string& file : FilesUnder(folder)) {
@@ -60,17 +61,17 @@ TEST_P(WindowsZip, HoldsTheExeAndTextsThatOpenInNotepad)
 // PowerShell scripts as they are there, indented.
 TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
 {
-    const Target& target = GetParam();
-    ASSERT_EQ(ReleaseProblem(ArchiveOf(target).name), "");
+    const ReleaseFile& archive = GetParam().file;
+    ASSERT_EQ(ReleaseProblem(archive.name), "");
     const ScratchFolder unpacked;
-    const std::string readme = FileText(UnpackedArchive(target, unpacked) + "README.txt");
+    const std::string readme = FileText(Unpacked(archive, unpacked) + "README.txt");
     ASSERT_NE(readme, "");
     EXPECT_EQ(LinesNotFitting(readme, 78), std::vector<std::size_t>{});
     EXPECT_EQ(BareLineFeeds(readme), std::vector<std::size_t>{});
     // The verdict scripts, the checks of the zip against SHA256SUMS, and the signature check,
     // which Gpg4win's gpg runs as written. The README's checks name one zip; this text's
     // name the zip it is in, and no other.
-    const std::string zipName = ArchiveOf(target).name;
+    const std::string& zipName = archive.name;
     for (const auto& [section, language] : std::vector<std::pair<std::string, std::string>>{
              {"Use in scripts", "bat"},
              {"Use in scripts", "powershell"},
@@ -105,7 +106,9 @@ TEST_P(WindowsZip, HoldsAReadmeForWindowsUsers)
     EXPECT_FALSE(std::regex_search(readme, std::regex("@[A-Za-z_]+@"))) << "a placeholder is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetsWhere(IsWindows)),
+INSTANTIATE_TEST_SUITE_P(WindowsTargets, WindowsZip, testing::ValuesIn(TargetFilesWhere([](const TargetFile& file) {
+                             return IsWindows(file.target) && IsArchive(file);
+                         })),
                          CaseNames());
 
 // A man page as the first Linux build made it, or "" where no Linux build is checked here.

@@ -230,8 +230,8 @@ inline ReleaseFile FileOf(const Target& target, const std::string& kind)
     return *file;
 }
 
-// The target's archive: the one release file of an archive kind.
-inline ReleaseFile ArchiveOf(const Target& target)
+// The target's archives: its release files of an archive kind, however many its kinds make.
+inline std::vector<ReleaseFile> ArchivesOf(const Target& target)
 {
     std::vector<ReleaseFile> archives;
     for (const ReleaseFile& file : target.names.files) {
@@ -239,11 +239,7 @@ inline ReleaseFile ArchiveOf(const Target& target)
             archives.push_back(file);
         }
     }
-    if (archives.size() != 1) {
-        throw std::runtime_error(target.preset + " releases " + std::to_string(archives.size())
-                                 + " archives, not one");
-    }
-    return archives.front();
+    return archives;
 }
 
 // The release file unpacked into the scratch folder: where the install tree's prefix lies in
@@ -268,12 +264,6 @@ inline std::string SourceFolder()
 inline std::string UnpackedProgramPath(const Target& target, const ReleaseFile& file, const std::string& folder)
 {
     return folder + "/" + file.programFolder + "/" + std::filesystem::path(Program(target)).filename().string();
-}
-
-// The target's archive unpacked into the scratch folder: its one folder, with a slash at the end.
-inline std::string UnpackedArchive(const Target& target, const ScratchFolder& scratch)
-{
-    return Unpacked(ArchiveOf(target), scratch);
 }
 
 // A release file of a target, as a case of a table.
@@ -301,6 +291,22 @@ template <typename Wanted>
 std::vector<TargetFile> TargetFilesWhere(Wanted wanted)
 {
     return RowsWhere(AllTargetFiles(), wanted);
+}
+
+inline bool IsArchive(const TargetFile& file)
+{
+    return KindOf(file.file).archive;
+}
+
+// The release file of that name, of whichever target makes it; none where no target does.
+inline std::optional<TargetFile> TargetFileNamed(const std::string& name)
+{
+    for (const TargetFile& file : AllTargetFiles()) {
+        if (file.file.name == name) {
+            return file;
+        }
+    }
+    return std::nullopt;
 }
 
 #endif

@@ -439,7 +439,7 @@ TEST_P(UnpackedProgram, AnswersOnChosenProcessors)
         const char* ending;
     };
     for (const Case& c : {Case{TheExpectedProcessor, "60F81", "exit 1"}, Case{Model105, "60F91", "exit 0"}}) {
-        const ChildResult result = RunChild(Command(OnProcessor(GetParam().run, PropertiesAfterModel(c.processor)), program));
+        const ChildResult result = RunChild(Command(OnProcessor(GetParam().run, c.processor), program));
         EXPECT_EQ(result.stdoutBytes, ExpectedReport(c.value, LineEnd(target))) << c.processor.source;
         EXPECT_EQ(result.ending, c.ending) << c.processor.source;
     }

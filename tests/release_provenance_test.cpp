@@ -31,15 +31,16 @@ namespace {
 // What the programs embed of other people's code, read here from the link map of the release
 // build, and what the release files say of it.
 
-class EmbeddedLibraries : public testing::TestWithParam<Target> {};
+class EmbeddedLibraries : public testing::TestWithParam<TargetFile> {};
 
 TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
 {
-    const Target& target = GetParam();
-    ASSERT_EQ(ReleaseProblem(ArchiveOf(target).name), "");
+    const Target& target = GetParam().target;
+    const ReleaseFile& archive = GetParam().file;
+    ASSERT_EQ(ReleaseProblem(archive.name), "");
     const std::vector<EmbeddedSource> expected = EmbeddedByRelease(target);
     const ScratchFolder unpacked;
-    const std::string folder = UnpackedArchive(target, unpacked);
+    const std::string folder = Unpacked(archive, unpacked);
     const std::string notice = IsLinux(target) ? folder + target.names.docFolder + "/NOTICE" : folder + "NOTICE.txt";
     if (expected.empty()) {
         EXPECT_FALSE(Exists(notice)) << "a notice for a program that embeds nothing";
@@ -69,8 +70,7 @@ TEST_P(EmbeddedLibraries, AreNamedInTheArchiveExactlyAsTheLinkMapShows)
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EmbeddedLibraries);
-INSTANTIATE_TEST_SUITE_P(AllTargets, EmbeddedLibraries, testing::ValuesIn(AllTargets()),
-                         CaseNames());
+INSTANTIATE_TEST_SUITE_P(ReleaseFiles, EmbeddedLibraries, testing::ValuesIn(TargetFilesWhere(IsArchive)), CaseNames());
 
 // ---------------------------------------------------------------------------------------
 // The release's bill of materials.

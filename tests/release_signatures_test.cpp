@@ -222,8 +222,12 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
     if (!host) {
         GTEST_SKIP() << "the host's build is not among the targets this driver checks";
     }
-    const std::string archive = ArchiveOf(*host).name;
-    const std::vector<std::string> files = {archive, FileOf(*host, "deb").name};
+    // The deb is the one a changed download changes.
+    const std::string deb = FileOf(*host, "deb").name;
+    std::vector<std::string> files = {deb};
+    for (const ReleaseFile& archive : ArchivesOf(*host)) {
+        files.push_back(archive.name);
+    }
     // The README names the checksums file; the release must ship it under that name.
     ASSERT_EQ(ReleaseProblem("SHA256SUMS"), "");
     const ScratchFolder downloads;
@@ -234,7 +238,7 @@ TEST_P(ReadmeDownloadCheck, PassesExactlyTheFilesAsReleased)
         if (checkCase.copyFiles) {
             ASSERT_EQ(ReleaseProblem(file), "");
             std::filesystem::copy_file(Released(file), downloads.path() + "/" + file);
-            const bool changed = checkCase.changeOne && file == archive;
+            const bool changed = checkCase.changeOne && file == deb;
             if (changed) {
                 std::ofstream(downloads.path() + "/" + file, std::ios::binary | std::ios::app) << "x";
             }

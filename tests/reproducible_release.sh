@@ -259,7 +259,7 @@ for dist in "$first/dist" "$second/dist"; do
             # rpm keeps the names only.
             rpm) owners_listed=$(rpm -qp --qf '[- %{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$dist/$file" 2>/dev/null) ;;
             # The source archive keeps the numbers only: it shows 0/0 either way.
-            tar) owners_listed=$(tar -tvzf "$dist/$file" --numeric-owner; tar -tvzf "$dist/$file") ;;
+            tar) owners_listed=$(tar -tvf "$dist/$file" --numeric-owner; tar -tvf "$dist/$file") ;;
             zip) owners_listed=$(zip_owners "$dist/$file" | sed 's/^/- /') ;;
             *) fail "$file: its owners are listed by \"${owners[$file]}\", which this check does not know"; continue ;;
         esac

@@ -95,6 +95,7 @@ const std::vector<ChosenProcessorCase> ChosenProcessorCases = {
     {"no_extended_leaf_answers_leaf_1_of_the_expected_processor", NoExtendedLeafLevel1Expected, "60F81", "exit 1"},
     {"no_extended_leaf_answers_leaf_1_of_a_neighbour", NoExtendedLeafLevel1Model105, "60F91", "exit 0"},
     {"no_extended_leaf_answers_leaf_5_of_the_expected_processor", NoExtendedLeafLevel5Expected, "0", "exit 0"},
+    {"qemu_opteron_g2", OpteronG2, "F61", "exit 0"},
 };
 
 class ChosenProcessor : public testing::TestWithParam<std::tuple<ProgramRun, ChosenProcessorCase>> {};
@@ -103,9 +104,7 @@ TEST_P(ChosenProcessor, ReportsItsAnswerForLeaf80000001)
 {
     const auto& [run, processorCase] = GetParam();
     ASSERT_EQ(ProgramRunProblem(run), "");
-    ASSERT_EQ(processorCase.processor.qemuModel, "") << "these rows run on the generic model of each target";
-    const ChildResult result
-        = RunChild(Command(OnProcessor(run, PropertiesAfterModel(processorCase.processor)), Program(run.target)));
+    const ChildResult result = RunChild(Command(OnProcessor(run, processorCase.processor), Program(run.target)));
     EXPECT_EQ(result.stdoutBytes, ExpectedReport(processorCase.printedDigits, LineEnd(run.target)));
     EXPECT_EQ(result.ending, processorCase.ending);
 }
@@ -158,7 +157,7 @@ TEST_P(UnwritableOutput, KeepsTheVerdict)
     const auto& [run, sinkCase, verdictCase] = GetParam();
     ASSERT_EQ(ProgramRunProblem(run), "");
     const ChildResult result = RunChild(
-        Command(OnProcessor(run, PropertiesAfterModel(verdictCase.processor)), Program(run.target)), sinkCase.sink);
+        Command(OnProcessor(run, verdictCase.processor), Program(run.target)), sinkCase.sink);
     EXPECT_EQ(result.ending, verdictCase.ending);
 }
 
