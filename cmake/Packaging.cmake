@@ -1,9 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# The release packages made from the install tree (InstallTree.cmake): .deb, .rpm and .tar.gz
-# on Linux, a .zip on Windows. Packages are made from the install tree only, but for the notice
-# and licence texts of embedded libraries, which the archives carry and the Debian package
-# leaves to /usr/share/common-licenses.
+# The release packages made from the install tree (InstallTree.cmake): one for each kind of
+# file the build releases (ReleaseNames.cmake). Packages are made from the install tree only,
+# but for the notice and licence texts of embedded libraries, which the archives carry and the
+# Debian package leaves to /usr/share/common-licenses.
 include(${CMAKE_CURRENT_LIST_DIR}/InstallTree.cmake)
 
 set(CPACK_PACKAGE_NAME ${SIGPROBE_PACKAGE})

@@ -6,13 +6,8 @@
 # a row and fails at the end if any row failed.
 # Usage: cmake -DSOURCE=TOP_FOLDER -DWORK=FOLDER -P tests/build_description_test.cmake
 
-foreach(variable SOURCE WORK)
-    if(NOT DEFINED ${variable})
-        message(FATAL_ERROR "${variable} is not set")
-    endif()
-endforeach()
-file(REMOVE_RECURSE "${WORK}")
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptRows.cmake)
+sigprobe_rows_begin(SOURCE WORK)
 
 # row(NAME MESSAGE SETTING...): configures with those settings; configure must fail, and its
 # error, with CMake's line wrapping undone, must hold exactly MESSAGE as the message of one of

@@ -5,14 +5,8 @@
 # it refuses. Prints a line a row and fails at the end if any row failed.
 # Usage: cmake -DCONVERTER=cmake/RpmChangelog.cmake -DWORK=FOLDER -P tests/rpm_changelog_test.cmake
 
-foreach(variable CONVERTER WORK)
-    if(NOT DEFINED ${variable})
-        message(FATAL_ERROR "${variable} is not set")
-    endif()
-endforeach()
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptRows.cmake)
+sigprobe_rows_begin(CONVERTER WORK)
 
 # convert(NAME RELEASE INPUT): runs the converter on INPUT, written to a file of its own, and
 # leaves its status, what it wrote ("<nothing>" when it wrote no file) and its errors.

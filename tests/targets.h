@@ -21,8 +21,8 @@
 #include "child_process.h"
 #include "text.h"
 
-// One file of the release as the build names it: its kind ("deb", "rpm", "tar.gz" or "zip",
-// one row of the build's table of kinds), its name, and, in the folder it unpacks into, the
+// One file of the release as the build names it: its kind (one row of the build's table of
+// kinds, such as "deb"), its name, and, in the folder it unpacks into, the
 // folder that the install tree's prefix becomes and the one the program sits in; then its
 // kind's columns: whether it adds the notice and licence texts of what the program embeds
 // beside the other documents, where its install tree has none, how it is signed ("none" or
