@@ -18,13 +18,13 @@
 
 namespace {
 
-// Stands apart from the program's own statuses (0 and 1) so a broken fixture cannot pass.
-constexpr int FixtureErrorStatus = 97;
+// Stands apart from the program's own statuses (0 and 1) so a broken test double cannot pass.
+constexpr int TestDoubleErrorStatus = 97;
 
-[[noreturn]] void FailFixture(const std::string& why)
+[[noreturn]] void FailTestDouble(const std::string& why)
 {
     std::fprintf(stderr, "by-processor QueryExtendedSignature: %s\n", why.c_str());
-    std::exit(FixtureErrorStatus);
+    std::exit(TestDoubleErrorStatus);
 }
 
 } // namespace
@@ -33,18 +33,18 @@ std::uint32_t QueryExtendedSignature()
 {
     const char* listed = std::getenv("SIGPROBE_PROCESSOR_READINGS");
     if (listed == nullptr) {
-        FailFixture("SIGPROBE_PROCESSOR_READINGS is not set");
+        FailTestDouble("SIGPROBE_PROCESSOR_READINGS is not set");
     }
     const int processor = sched_getcpu();
     if (processor < 0) {
-        FailFixture("sched_getcpu failed");
+        FailTestDouble("sched_getcpu failed");
     }
     const std::string readings = listed;
     std::size_t begin = 0;
     for (int skipped = 0; skipped < processor; ++skipped) {
         const std::size_t comma = readings.find(',', begin);
         if (comma == std::string::npos) {
-            FailFixture("SIGPROBE_PROCESSOR_READINGS has no reading for processor " + std::to_string(processor));
+            FailTestDouble("SIGPROBE_PROCESSOR_READINGS has no reading for processor " + std::to_string(processor));
         }
         begin = comma + 1;
     }
@@ -54,7 +54,7 @@ std::uint32_t QueryExtendedSignature()
     }
     const std::optional<std::uint32_t> reading = ListedReading(item);
     if (!reading) {
-        FailFixture("a reading is not a 32-bit hexadecimal value");
+        FailTestDouble("a reading is not a 32-bit hexadecimal value");
     }
     return *reading;
 }

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// The CPUID tracers held to what they must see and say: a fixture whose CPUIDs are known, the
-// readers of programs' code and of QEMU's log, and the programs they cannot read or find.
+// The CPUID tracers held to what they must see and say: the known-CPUID program, the readers of
+// programs' code and of QEMU's log, and the programs they cannot read or find.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string Fixture = SIGPROBE_TEST_BUILD_DIR "/sigprobe_cpuid_fixture";
+const std::string KnownCpuidProgram = SIGPROBE_TEST_BUILD_DIR "/sigprobe_known_cpuid_program";
 
 // The message of the error that the call throws, or "" if it throws none.
 template <typename Call>
@@ -40,11 +40,11 @@ std::string ErrorOf(Call call)
 }
 
 // ---------------------------------------------------------------------------------------
-// The tracer itself, on a fixture whose three CPUIDs are known.
+// The tracer itself, on the known-CPUID program, whose three CPUIDs are known.
 
-TEST(CpuidTracer, ReportsExactlyTheFixturesOwnCpuids)
+TEST(CpuidTracer, ReportsExactlyWhatTheKnownCpuidProgramExecutes)
 {
-    const TracedRun traced = TraceCpuid(Fixture, {"main", "TwoMoreLeaves"});
+    const TracedRun traced = TraceCpuid(KnownCpuidProgram, {"main", "TwoMoreLeaves"});
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}, {0x7U, 0x1U}, {0x80000000U, 0x2U}};
     EXPECT_EQ(traced.own, expected);
     EXPECT_EQ(traced.run.stdoutBytes, "three leaves\n\tread");
@@ -52,15 +52,15 @@ TEST(CpuidTracer, ReportsExactlyTheFixturesOwnCpuids)
     // glibc's start-up asks the processor too; the tracer sees it and keeps it apart.
     EXPECT_GT(traced.elsewhere, 0U);
 
-    const ChildResult untraced = RunChild({Fixture});
+    const ChildResult untraced = RunChild({KnownCpuidProgram});
     EXPECT_EQ(untraced.stdoutBytes, traced.run.stdoutBytes);
     EXPECT_EQ(untraced.ending, traced.run.ending);
 }
 
 TEST(CpuidTracer, CountsOnlyTheNamedFunctionsAsOwnCode)
 {
-    const TracedRun both = TraceCpuid(Fixture, {"main", "TwoMoreLeaves"});
-    const TracedRun mainOnly = TraceCpuid(Fixture, {"main"});
+    const TracedRun both = TraceCpuid(KnownCpuidProgram, {"main", "TwoMoreLeaves"});
+    const TracedRun mainOnly = TraceCpuid(KnownCpuidProgram, {"main"});
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}};
     EXPECT_EQ(mainOnly.own, expected);
     EXPECT_EQ(mainOnly.elsewhere, both.elsewhere + 2U);
@@ -77,11 +77,11 @@ struct UnreadableCase : NamedCase<UnreadableCase> {
 
 const std::vector<UnreadableCase> UnreadableCases = {
     {"missing_program", SIGPROBE_TEST_BUILD_DIR "/no-such-program", false, {"main"}, {}, "cannot read ", ""},
-    {"not_a_program", SIGPROBE_SOURCE_DIR "/tests/cpuid_fixture.cpp", false, {"main"}, {}, "", " is neither an ELF nor a PE file"},
-    {"no_symbols", Fixture, true, {"main"}, {}, "", " has no symbol table"},
-    {"function_not_there", Fixture, false, {"main", "NoSuchFunction"}, {}, "", " has no function NoSuchFunction"},
-    {"unexpected_signal", Fixture, false, {"main"}, {"signal"}, "", " stopped for signal 10, not for a single step"},
-    {"another_process", Fixture, false, {"main"}, {"process"}, "", " stopped for ptrace event 1, not for a single step"},
+    {"not_a_program", SIGPROBE_SOURCE_DIR "/tests/known_cpuid_program.cpp", false, {"main"}, {}, "", " is neither an ELF nor a PE file"},
+    {"no_symbols", KnownCpuidProgram, true, {"main"}, {}, "", " has no symbol table"},
+    {"function_not_there", KnownCpuidProgram, false, {"main", "NoSuchFunction"}, {}, "", " has no function NoSuchFunction"},
+    {"unexpected_signal", KnownCpuidProgram, false, {"main"}, {"signal"}, "", " stopped for signal 10, not for a single step"},
+    {"another_process", KnownCpuidProgram, false, {"main"}, {"process"}, "", " stopped for ptrace event 1, not for a single step"},
 };
 
 class UnreadableProgram : public testing::TestWithParam<UnreadableCase> {};
@@ -344,17 +344,17 @@ TEST_P(QemuLog, GivesEachCpuidWithItsRegistersOrFailsLoudly)
 
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuLog, testing::ValuesIn(LogCases), CaseNames());
 
-// The QEMU log tracer on the fixture, built by each dynamic Linux build that QEMU's log watches
+// The QEMU log tracer on the known-CPUID program, built by each dynamic Linux build that QEMU's log watches
 // and run under its qemu-user.
-class QemuTracedFixture : public testing::TestWithParam<Target> {};
+class QemuTracedKnownCpuidProgram : public testing::TestWithParam<Target> {};
 
-TEST_P(QemuTracedFixture, ReportsExactlyItsOwnCpuids)
+TEST_P(QemuTracedKnownCpuidProgram, ReportsExactlyItsOwnCpuids)
 {
     const Target& target = GetParam();
-    const std::string fixture = Built(target.preset, "tests/sigprobe_cpuid_fixture");
-    ASSERT_EQ(BuildProblem(fixture, {"tests/cpuid_fixture.cpp"}), "");
+    const std::string program = Built(target.preset, "tests/sigprobe_known_cpuid_program");
+    ASSERT_EQ(BuildProblem(program, {"tests/known_cpuid_program.cpp"}), "");
     const ScratchFolder bothLogs;
-    const TracedRun both = TraceCpuidUnderQemu({Emulator(target), fixture}, fixture, {"main", "TwoMoreLeaves"}, bothLogs.path());
+    const TracedRun both = TraceCpuidUnderQemu({Emulator(target), program}, program, {"main", "TwoMoreLeaves"}, bothLogs.path());
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}, {0x7U, 0x1U}, {0x80000000U, 0x2U}};
     EXPECT_EQ(both.own, expected);
     EXPECT_EQ(both.run.stdoutBytes, "three leaves\n\tread");
@@ -362,16 +362,16 @@ TEST_P(QemuTracedFixture, ReportsExactlyItsOwnCpuids)
     EXPECT_GT(both.elsewhere, 0U);
 
     const ScratchFolder mainLogs;
-    const TracedRun mainOnly = TraceCpuidUnderQemu({Emulator(target), fixture}, fixture, {"main"}, mainLogs.path());
+    const TracedRun mainOnly = TraceCpuidUnderQemu({Emulator(target), program}, program, {"main"}, mainLogs.path());
     EXPECT_EQ(mainOnly.own, (std::vector<CpuidExecution>{{0x0U, 0x0U}}));
     EXPECT_EQ(mainOnly.elsewhere, both.elsewhere + 2U);
 }
 
-// The fixture is built where the program is dynamic.
-INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuTracedFixture,
+// The known-CPUID program is built where the program is dynamic.
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, QemuTracedKnownCpuidProgram,
                          testing::ValuesIn(TargetsWhere([](const Target& target) { return IsWatchedByQemuLog(target) && IsDynamicLinux(target); })),
                          CaseNames());
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QemuTracedFixture);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QemuTracedKnownCpuidProgram);
 
 // A program whose code is in no process's log, as when the exe Wine ran is another one, is
 // never a run without CPUIDs: the tracer says so. Each target's program runs; its test double's

@@ -13,13 +13,13 @@
 
 namespace {
 
-// Stands apart from the program's own statuses (0 and 1) so a broken fixture cannot pass.
-constexpr int FixtureErrorStatus = 97;
+// Stands apart from the program's own statuses (0 and 1) so a broken test double cannot pass.
+constexpr int TestDoubleErrorStatus = 97;
 
-[[noreturn]] void FailFixture(const char* why)
+[[noreturn]] void FailTestDouble(const char* why)
 {
     std::fprintf(stderr, "fake QueryExtendedSignature: %s\n", why);
-    std::exit(FixtureErrorStatus);
+    std::exit(TestDoubleErrorStatus);
 }
 
 } // namespace
@@ -29,14 +29,14 @@ std::uint32_t QueryExtendedSignature()
     static std::size_t callIndex = 0;
     const char* listed = std::getenv("SIGPROBE_FAKE_READINGS");
     if (listed == nullptr) {
-        FailFixture("SIGPROBE_FAKE_READINGS is not set");
+        FailTestDouble("SIGPROBE_FAKE_READINGS is not set");
     }
     const std::string readings = listed;
     std::size_t begin = 0;
     for (std::size_t skipped = 0; skipped < callIndex; ++skipped) {
         const std::size_t comma = readings.find(',', begin);
         if (comma == std::string::npos) {
-            FailFixture("called more often than SIGPROBE_FAKE_READINGS has readings");
+            FailTestDouble("called more often than SIGPROBE_FAKE_READINGS has readings");
         }
         begin = comma + 1;
     }
@@ -44,7 +44,7 @@ std::uint32_t QueryExtendedSignature()
     const std::string item = readings.substr(begin, readings.find(',', begin) - begin);
     const std::optional<std::uint32_t> reading = ListedReading(item);
     if (!reading) {
-        FailFixture("a reading is not a 32-bit hexadecimal value");
+        FailTestDouble("a reading is not a 32-bit hexadecimal value");
     }
     return *reading;
 }

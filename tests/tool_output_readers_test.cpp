@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// The readers of other tools' output, held to fixtures of every layout the supported systems'
+// The readers of other tools' output, held to samples of every layout the supported systems'
 // tools print, and to one they cannot read: a reader that finds nothing where it cannot read
 // would let a broken program pass. None of these needs a build or a release.
 #include <fstream>
@@ -39,7 +39,7 @@ struct ObjdumpLayoutCase : NamedCase<ObjdumpLayoutCase> {
 
 // objdump -p's import table, cut down, in the layout of each binutils the supported systems
 // have: one allowed import, one from Vista, and one DLL that is not on the list.
-const std::vector<ObjdumpLayoutCase> ImportTableFixtures = {
+const std::vector<ObjdumpLayoutCase> ImportTableSamples = {
     {"binutils_2_40",
      "\tDLL Name: KERNEL32.dll\n"
      "\tvma:  Hint/Ord Member-Name Bound-To\n"
@@ -87,7 +87,7 @@ TEST(WindowsXpImports, HoldEachPeFormatToItsOldestWindows)
     EXPECT_THROW(ImportsBeyondOldestWindows(imports, "PE64"), std::runtime_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableFixtures), CaseNames());
+INSTANTIATE_TEST_SUITE_P(ObjdumpLayouts, WindowsXpImports, testing::ValuesIn(ImportTableSamples), CaseNames());
 
 TEST(WindowsXpImports, FailsOnALayoutItCannotRead)
 {
@@ -256,7 +256,7 @@ struct GroffLayoutCase : NamedCase<GroffLayoutCase> {
 // groff -man -Tutf8 -P-cbou of a small page whose blocks MarkManBlocks marked, as each groff of
 // the supported systems prints it: 1.22 indents text by 7 columns and blocks by 14, 1.24 by 5
 // and 12.
-const std::vector<GroffLayoutCase> GroffFixtures = {
+const std::vector<GroffLayoutCase> GroffSamples = {
     {"groff_1_22",
      "T(1)                        General Commands Manual                       T(1)\n\n\n\n"
      "EXAMPLES\n       Text:\n\n              <<<block\n              x=1\n\n                y\n"
@@ -279,7 +279,7 @@ TEST_P(ManPageLayout, FindsSectionsAndMarkedBlocks)
     EXPECT_EQ(ManSection(rendered, "SEE ALSO"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(GroffLayouts, ManPageLayout, testing::ValuesIn(GroffFixtures), CaseNames());
+INSTANTIATE_TEST_SUITE_P(GroffLayouts, ManPageLayout, testing::ValuesIn(GroffSamples), CaseNames());
 
 TEST(ManPageLayout, MarksEachNoFillBlockOfTheSource)
 {
@@ -378,11 +378,11 @@ TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
 
 // osslsigncode verify's output around the signers, in the layouts of 2.5 (Debian 12), 2.9
 // (Debian 13) and 2.14 (testing).
-struct SignerFixture : NamedCase<SignerFixture> {
+struct SignerSample : NamedCase<SignerSample> {
     std::string output;
 };
 
-const std::vector<SignerFixture> SignerFixtures = {
+const std::vector<SignerSample> SignerSamples = {
     {{"osslsigncode_2_5"},
      "Message digest algorithm  : SHA256\n\nSigner's certificate:\n\tSigner #0:\n"
      "\t\tSubject: /CN=The sigprobe developers\n\t\tIssuer : /CN=sigprobe test certificate authority\n"
@@ -395,14 +395,14 @@ const std::vector<SignerFixture> SignerFixtures = {
      "\t\tIssuer : CN=sigprobe test certificate authority\n"},
 };
 
-class AuthenticodeSignerLayout : public testing::TestWithParam<SignerFixture> {};
+class AuthenticodeSignerLayout : public testing::TestWithParam<SignerSample> {};
 
 TEST_P(AuthenticodeSignerLayout, ReadsTheSignersCommonName)
 {
     EXPECT_EQ(SignerCommonName(GetParam().output, "osslsigncode 2.x"), "The sigprobe developers");
 }
 
-INSTANTIATE_TEST_SUITE_P(OsslsigncodeLayouts, AuthenticodeSignerLayout, testing::ValuesIn(SignerFixtures), CaseNames());
+INSTANTIATE_TEST_SUITE_P(OsslsigncodeLayouts, AuthenticodeSignerLayout, testing::ValuesIn(SignerSamples), CaseNames());
 
 TEST(AuthenticodeSignerLayout, FailsNamingOsslsigncodeOnALayoutItCannotRead)
 {
@@ -520,7 +520,7 @@ struct KernelPackageCase : NamedCase<KernelPackageCase> {
 };
 
 // tar -t of each release's package that holds the kernel image, cut down.
-const std::vector<KernelPackageCase> KernelPackageFixtures = {
+const std::vector<KernelPackageCase> KernelPackageSamples = {
     {"debian12_linux_image", "6.1.0-41-amd64",
      "./\n./boot/\n./boot/System.map-6.1.0-41-amd64\n./boot/config-6.1.0-41-amd64\n./boot/vmlinuz-6.1.0-41-amd64\n"
      "./lib/modules/6.1.0-41-amd64/\n",
@@ -547,7 +547,7 @@ TEST_P(KernelPackageLayout, FindsTheImage)
     EXPECT_EQ(found.stdoutBytes, GetParam().image + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(DebianReleases, KernelPackageLayout, testing::ValuesIn(KernelPackageFixtures), CaseNames());
+INSTANTIATE_TEST_SUITE_P(DebianReleases, KernelPackageLayout, testing::ValuesIn(KernelPackageSamples), CaseNames());
 
 TEST(KernelPackageLayout, FailsNamingThePathsItLookedFor)
 {

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// A program whose CPUID executions the tests know in advance, for the tracer to report:
-// leaf 0 subleaf 0 in main, then leaf 7 subleaf 1 and leaf 0x80000000 subleaf 2 in a function
-// of its own. With the argument "signal" it then sends itself SIGUSR1, which the tracer must
-// not take for a step, and with "process" it starts a process that the tracer would not watch.
+// The known-CPUID program: a program whose CPUID executions the tests know in advance, for the
+// tracers to report: leaf 0 subleaf 0 in main, then leaf 7 subleaf 1 and leaf 0x80000000
+// subleaf 2 in a function of its own. With the argument "signal" it then sends itself SIGUSR1,
+// which the tracer must not take for a step, and with "process" it starts a process that the
+// tracer would not watch.
 #include <cpuid.h>
 
 #include <csignal>
