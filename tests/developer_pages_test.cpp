@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// The pages for the people who work on the project, held to what the project really does.
+// What the project's pages say of the project itself, held to what it really does: the pages in
+// doc/ for the people who work on it, and the README's section on building it.
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -49,6 +50,28 @@ TEST(DeveloperPages, TestingNamesExactlyThePackagesTheTestCommandInstalls)
     const std::size_t from = start + lead.size();
     const std::string block = page.substr(from, page.find("\n\n", from) - from);
     EXPECT_EQ(BacktickedWords(block), installed) << block;
+}
+
+// The README names the CMake the build requires: the version that the build and its presets
+// ask for, so that a change to one of them fails here until the README follows.
+TEST(ReadmeBuilding, NamesTheCMakeTheBuildRequires)
+{
+    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
+    const std::string building = readme.substr(std::min(readme.find("\n## Building\n"), readme.size()));
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(building, named, std::regex("CMake ([0-9]+)\\.([0-9]+) or later"))) << building;
+    std::smatch required;
+    const std::string lists = FileText(SIGPROBE_SOURCE_DIR "/CMakeLists.txt");
+    ASSERT_TRUE(std::regex_search(lists, required, std::regex("\ncmake_minimum_required\\(VERSION ([0-9]+)\\.([0-9]+)\\)")));
+    EXPECT_EQ(named[1].str() + "." + named[2].str(), required[1].str() + "." + required[2].str());
+    std::smatch presets;
+    const std::string presetsText = FileText(SIGPROBE_SOURCE_DIR "/CMakePresets.json");
+    ASSERT_TRUE(std::regex_search(presetsText, presets,
+                                  std::regex("\"cmakeMinimumRequired\": \\{\\s*\"major\": ([0-9]+),\\s*\"minor\": ([0-9]+),")))
+        << presetsText;
+    EXPECT_EQ(named[1].str() + "." + named[2].str(), presets[1].str() + "." + presets[2].str());
+    // make builds the presets: the README names it among what building needs.
+    EXPECT_NE(building.find("apt-get install cmake make g++"), std::string::npos) << building;
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 // runs on. The cmd.exe scripts are readme_cmd_scripts_test.cpp's.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ansible_output.h"
 #include "build_tree.h"
 #include "case_table.h"
 #include "child_process.h"
@@ -50,28 +50,6 @@ TEST(ReadmeBlocks, AreTheBlocksPeopleRead)
     EXPECT_EQ(ReadmeBlock("No such heading", "sh"), "");
     EXPECT_EQ(LastLine("a\r\nb c\r\n"), "b c");
     EXPECT_EQ(LastLine("one"), "one");
-}
-
-// The README names the CMake the build requires: the version that the build and its presets
-// ask for, so that a change to one of them fails here until the README follows.
-TEST(ReadmeBuilding, NamesTheCMakeTheBuildRequires)
-{
-    const std::string readme = FileText(SIGPROBE_SOURCE_DIR "/README.md");
-    const std::string building = readme.substr(std::min(readme.find("\n## Building\n"), readme.size()));
-    std::smatch named;
-    ASSERT_TRUE(std::regex_search(building, named, std::regex("CMake ([0-9]+)\\.([0-9]+) or later"))) << building;
-    std::smatch required;
-    const std::string lists = FileText(SIGPROBE_SOURCE_DIR "/CMakeLists.txt");
-    ASSERT_TRUE(std::regex_search(lists, required, std::regex("\ncmake_minimum_required\\(VERSION ([0-9]+)\\.([0-9]+)\\)")));
-    EXPECT_EQ(named[1].str() + "." + named[2].str(), required[1].str() + "." + required[2].str());
-    std::smatch presets;
-    const std::string presetsText = FileText(SIGPROBE_SOURCE_DIR "/CMakePresets.json");
-    ASSERT_TRUE(std::regex_search(presetsText, presets,
-                                  std::regex("\"cmakeMinimumRequired\": \\{\\s*\"major\": ([0-9]+),\\s*\"minor\": ([0-9]+),")))
-        << presetsText;
-    EXPECT_EQ(named[1].str() + "." + named[2].str(), presets[1].str() + "." + presets[2].str());
-    // make builds the presets: the README names it among what building needs.
-    EXPECT_NE(building.find("apt-get install cmake make g++"), std::string::npos) << building;
 }
 
 // The emulated processor the program runs on; none where it is not there at all.
@@ -380,26 +358,6 @@ INSTANTIATE_TEST_SUITE_P(Shells, ReadmeEveryProcessorShScript,
 // the value come out right, the task is neither failed nor changed on a verdict, and it fails
 // when the program is missing.
 
-// The counts of the play recap for localhost, or what was there instead.
-std::string PlayRecap(const std::string& output)
-{
-    const std::regex recap("\nlocalhost +: ok=([0-9]+) +changed=([0-9]+) +unreachable=([0-9]+) +failed=([0-9]+) ");
-    std::smatch match;
-    if (!std::regex_search(output, match, recap)) {
-        return "no play recap for localhost in: " + output;
-    }
-    return "ok=" + match[1].str() + " changed=" + match[2].str() + " unreachable=" + match[3].str()
-           + " failed=" + match[4].str();
-}
-
-TEST(AnsibleRecapReader, ReadsTheCountsOrSaysWhatItFound)
-{
-    EXPECT_EQ(PlayRecap("PLAY RECAP ***\nlocalhost                  : ok=3    changed=0    unreachable=0    "
-                        "failed=0    skipped=0\n"),
-              "ok=3 changed=0 unreachable=0 failed=0");
-    EXPECT_EQ(PlayRecap("PLAY RECAP\nlocalhost: 3 ok\n"), "no play recap for localhost in: PLAY RECAP\nlocalhost: 3 ok\n");
-}
-
 // A play against this machine that runs the README's tasks and then writes the report, a
 // Jinja template over what they registered and set, to the file "report" beside it.
 void WritePlay(const std::string& folder, const std::string& tasks, const std::string& report)
@@ -432,6 +390,20 @@ std::string AnsibleProblem()
     return FoundOnPath(InheritedPath(), "ansible-playbook").empty()
                ? "ansible-playbook is not installed (Debian's package ansible-core; the test command installs it)"
                : "";
+}
+
+// What ansible-playbook says of itself, the first line of its --version, for the recap reader to
+// name where it cannot read the output. Asked once, as the play in the folder is run, so that
+// Ansible's files stay in a folder of the tests' own.
+std::string AnsibleVersion(const std::string& folder)
+{
+    static const std::string version = [&folder] {
+        const ChildResult asked = RunChild(
+            {"env", "HOME=" + folder, "ANSIBLE_CONFIG=" + folder + "/ansible.cfg", "ansible-playbook", "--version"});
+        const std::vector<std::string> lines = Lines(asked.stdoutBytes);
+        return lines.empty() ? "ansible-playbook, whose --version said nothing (" + asked.ending + ")" : lines.front();
+    }();
+    return version;
 }
 
 struct AnsibleCase : NamedCase<AnsibleCase> {
@@ -478,7 +450,7 @@ TEST_P(ReadmeAnsibleTasks, RegisterTheVerdictAndTheValue)
 
     const ScriptRun run = RunInFolder(folder.path(), PlayCommand(folder.path(), {"PATH=" + PathWith(bin)}));
     EXPECT_EQ(FileText(folder.path() + "/report"), ansibleCase.report);
-    EXPECT_EQ(PlayRecap(run.result.stdoutBytes), ansibleCase.recap);
+    EXPECT_EQ(PlayRecap(run.result.stdoutBytes, AnsibleVersion(folder.path())), ansibleCase.recap);
     EXPECT_EQ(run.result.ending, ansibleCase.ending) << run.result.stdoutBytes << run.stderrBytes;
 }
 
@@ -593,7 +565,7 @@ TEST_P(ReadmeAnsibleEveryProcessor, RunsTheCommandAndKeepsTheVerdict)
         Concat({"taskset", "-c", "0,1"},
                PlayCommand(folder.path(), {"PATH=" + bin + ":" + InheritedPath(), "SIGPROBE_PROCESSOR_READINGS=" + row.readings})));
     EXPECT_EQ(FileText(folder.path() + "/report"), row.report);
-    EXPECT_EQ(PlayRecap(run.result.stdoutBytes), row.recap);
+    EXPECT_EQ(PlayRecap(run.result.stdoutBytes, AnsibleVersion(folder.path())), row.recap);
     EXPECT_EQ(run.result.ending, row.report.empty() ? "exit 2" : "exit 0") << run.result.stdoutBytes << run.stderrBytes;
 }
 

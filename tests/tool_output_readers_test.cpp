@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ansible_output.h"
 #include "build_tree.h"
 #include "case_table.h"
 #include "child_process.h"
@@ -570,6 +571,48 @@ TEST(KernelPackageLayout, FailsNamingThePathsItLookedFor)
         EXPECT_EQ(found.ending, "exit 1") << listing;
         EXPECT_EQ(found.stdoutBytes, message) << listing;
     }
+}
+
+struct AnsibleRecapSample : NamedCase<AnsibleRecapSample> {
+    std::string output;
+    std::string counts;
+};
+
+// ansible-playbook's output at the end of a play, cut down, as ansible-core 2.14 (Debian 12)
+// prints it; later ansible-core prints the recap from the same format. The counts are padded
+// to 4 characters, so a count of two digits is followed by fewer spaces.
+const std::vector<AnsibleRecapSample> AnsibleRecapSamples = {
+    {{"ansible_core_2_14_failed"},
+     "fatal: [localhost]: FAILED! => {\"changed\": true, \"rc\": 1}\n\n"
+     "PLAY RECAP *********************************************************************\n"
+     "localhost                  : ok=1    changed=0    unreachable=0    failed=1    skipped=0    rescued=0    ignored=0   \n"
+     "\n",
+     "ok=1 changed=0 unreachable=0 failed=1"},
+    {{"ansible_core_2_14_two_digits"},
+     "ok: [localhost]\n\n"
+     "PLAY RECAP *********************************************************************\n"
+     "localhost                  : ok=12   changed=1    unreachable=0    failed=0    skipped=1    rescued=0    ignored=0   \n"
+     "\n",
+     "ok=12 changed=1 unreachable=0 failed=0"},
+};
+
+class AnsibleRecapLayout : public testing::TestWithParam<AnsibleRecapSample> {};
+
+TEST_P(AnsibleRecapLayout, ReadsTheCountsOfLocalhost)
+{
+    EXPECT_EQ(PlayRecap(GetParam().output, "ansible-playbook [core 2.14.18]"), GetParam().counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsibleCoreVersions, AnsibleRecapLayout, testing::ValuesIn(AnsibleRecapSamples), CaseNames());
+
+TEST(AnsibleRecapLayout, FailsNamingAnsibleOnALayoutItCannotRead)
+{
+    const std::string ansible = "ansible-playbook [core 9.0]";
+    // A host's line of another form, a recap with no host's line, and no recap at all.
+    EXPECT_EQ(PlayRecap("PLAY RECAP ***\nlocalhost: 3 ok\n", ansible), "unreadable (ansible-playbook [core 9.0]): localhost: 3 ok");
+    EXPECT_EQ(PlayRecap("PLAY RECAP ***\n", ansible), "unreadable (ansible-playbook [core 9.0]): PLAY RECAP *** (no line under it)");
+    EXPECT_EQ(PlayRecap("ERROR! the playbook: play.yml could not be found\n", ansible),
+              "unreadable (ansible-playbook [core 9.0]): no PLAY RECAP in ERROR! the playbook: play.yml could not be found\n");
 }
 
 } // namespace
