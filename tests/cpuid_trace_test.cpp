@@ -139,8 +139,8 @@ TEST_P(Mappings, GiveTheProgramsFirstMappingOrFailLoudly)
 INSTANTIATE_TEST_SUITE_P(CpuidTracer, Mappings, testing::ValuesIn(MappingsCases),
                          CaseNames());
 
-// Both ELF classes and the PE exe: the i386 builds' functions are found where no i386 program
-// can run.
+// Both ELF classes and both PE formats: every build's functions are found, the i386 builds'
+// where no i386 program can run.
 class ProgramSymbols : public testing::TestWithParam<Target> {};
 
 TEST_P(ProgramSymbols, NameTheProgramsOwnFunctions)
