@@ -63,6 +63,11 @@ function(sigprobe_write_build_description path)
         string(JSON files SET "${files}" ${index} "${file}")
     endforeach()
 
+    set(compatibility_mode_of "${SIGPROBE_SET_COMPATIBILITY_MODE_OF}")
+    if(compatibility_mode_of STREQUAL "-")
+        set(compatibility_mode_of "")
+    endif()
+
     # A list would split into the object's keys and values.
     list(JOIN SIGPROBE_PE_FLAG_NAMES " " pe_flags)
 
@@ -89,6 +94,7 @@ function(sigprobe_write_build_description path)
         qemu_user ${SIGPROBE_QEMU_USER}
         qemu_cpu ${SIGPROBE_QEMU_CPU}
         tracer ${SIGPROBE_TRACER}
+        compatibility_mode_of "${compatibility_mode_of}"
         pe_format "${SIGPROBE_PE_FORMAT}"
         pe_flags "${pe_flags}"
         manifest_arch "${SIGPROBE_MANIFEST_ARCH}"

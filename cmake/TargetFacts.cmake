@@ -19,17 +19,19 @@ set(SIGPROBE_GLIBC_FLOOR 2.34)
 # QEMU's log of what the emulator executes on any other). Last what a Windows exe for it is:
 # its PE format, the processor its manifest names, the oldest Windows NT it declares (XP SP3
 # for i386; XP x64 and Server 2003, NT 5.2, were the first for x86-64), the kind of Wine
-# prefix that runs it, and the name by which Wine plays that oldest Windows. Last the QEMU
-# system emulator of a machine of it, which boots its kernels. Every build's description
+# prefix that runs it, and the name by which Wine plays that oldest Windows. Then the QEMU
+# system emulator of a machine of it, which boots its kernels. Last the instruction set whose
+# kernels run its programs in a compatibility mode, where they may ("-" for none): x86-64
+# Linux runs i386 programs so where it is built with IA32 emulation. Every build's description
 # lists every row's names and emulators, so that what boots a kernel finds its machine
 # whichever targets were built.
 set(SIGPROBE_INSTRUCTION_SETS
-    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace    PE32+  amd64  5.2  win64  winxp64  qemu-system-x86_64"
-    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log  PE32   x86    5.1  win32  winxp    qemu-system-i386")
+    "x86_64  ^(x86_64|AMD64|amd64)$  8  EM_X86_64  x86-64  amd64  x86_64  x64  qemu-x86_64  qemu64  ptrace    PE32+  amd64  5.2  win64  winxp64  qemu-system-x86_64  -"
+    "i386    ^i[3-6]86$              4  EM_386     x86-32  i386   i686    x86  qemu-i386    qemu32  qemu-log  PE32   x86    5.1  win32  winxp    qemu-system-i386    x86_64")
 # The table's columns, in order, by the names the code reads them by.
 set(SIGPROBE_INSTRUCTION_SET_COLUMNS
     NAME PROCESSOR_NAMES POINTER_SIZE ELF_MACHINE RPM_ISA DEB_ARCH RPM_ARCH WINDOWS_ARCH QEMU_USER QEMU_CPU TRACER
-    PE_FORMAT MANIFEST_ARCH WINDOWS_FLOOR WINE_ARCH WINE_OLDEST QEMU_SYSTEM)
+    PE_FORMAT MANIFEST_ARCH WINDOWS_FLOOR WINE_ARCH WINE_OLDEST QEMU_SYSTEM COMPATIBILITY_MODE_OF)
 
 # sigprobe_read_instruction_set(ROW PREFIX) sets PREFIX_COLUMN, in the caller's scope, to each
 # column of ROW, a row of the table; a row of another length stops the configuration.

@@ -11,7 +11,7 @@ set -euo pipefail
 folder=$(mkdir -p "$1" && cd "$1" && pwd)
 
 mirror=$(bash "$(dirname "$0")/debian_mirror.sh")
-host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+this_machine_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
 # fetch NAME RELEASE ARCH METAPACKAGE
 fetch() {
@@ -80,9 +80,9 @@ while read -r name release arch meta runs extra; do
 done <"$table"
 for row in "${rows[@]}"; do
     read -r name release arch meta <<<"$row"
-    if [[ $release == host ]]; then
-        [[ -n $host_release ]] || { echo "boot_kernels: /etc/os-release names no release for $name" >&2; exit 1; }
-        release=$host_release
+    if [[ $release == this-machine ]]; then
+        [[ -n $this_machine_release ]] || { echo "boot_kernels: /etc/os-release names no release for $name" >&2; exit 1; }
+        release=$this_machine_release
         same=""
         for other in "${rows[@]}"; do
             read -r other_name other_release other_arch _ <<<"$other"

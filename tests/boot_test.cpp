@@ -48,7 +48,7 @@ const std::vector<BootCase> BootCases = {
     {"debian12_amd64_expected_processor", "debian12-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
     {"debian12_amd64_recent_amd", "debian12-amd64", EpycMilan, "A00F11", "exit 0"},
     {"debian11_amd64_expected_processor", "debian11-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
-    {"host_release_amd64_expected_processor", "host-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
+    {"this_machine_release_amd64_expected_processor", "this-machine-amd64", TheExpectedProcessorWithItsVendor, "60F81", "exit 1"},
 };
 
 // A line of tests/boot_kernels.txt: the kernel's name, its Debian architecture, and the Debian

@@ -18,7 +18,7 @@
 #include "case_table.h"
 #include "commands.h"
 #include "expected_report.h"
-#include "host_processor.h"
+#include "this_machine_processors.h"
 #include "release_files.h"
 #include "scratch_folder.h"
 #include "search_path.h"

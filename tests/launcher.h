@@ -118,31 +118,33 @@ inline std::string FakeProgramRunProblem(const ProgramRun& run)
     return problem.empty() ? RuntimeProblem(run) : problem;
 }
 
-// Whether this kernel executes i386 programs itself, and if not, why not: some kernels are
-// built without IA32 emulation, and on others binfmt_misc hands them to an emulator.
-struct I386Support {
+// Whether this kernel executes programs in its compatibility mode itself (i386 ones on
+// x86-64), and if not, why not: some kernels are built without IA32 emulation, and on others
+// binfmt_misc hands them to an emulator.
+struct CompatibilityModeSupport {
     bool native;
     std::string reason;
 };
 
-inline I386Support KernelRunsI386()
+inline CompatibilityModeSupport KernelRunsCompatibilityMode()
 {
-    static const I386Support support = [] {
-        const std::optional<Target> i386 = FirstTarget(IsLinuxI386);
-        if (!i386) {
-            return I386Support{false, "no Linux i386 build to try"};
+    static const CompatibilityModeSupport support = [] {
+        const std::optional<Target> linuxBuild = FirstTarget(IsLinuxInCompatibilityModeHere);
+        if (!linuxBuild) {
+            return CompatibilityModeSupport{false, "no Linux build of an instruction set this kernel runs in a compatibility mode"};
         }
-        const ChildResult check = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/i386_runs_natively.sh", Program(*i386)});
-        return I386Support{check.ending == "exit 0", check.stdoutBytes};
+        const ChildResult check
+            = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/i386_runs_natively.sh", Program(*linuxBuild)});
+        return CompatibilityModeSupport{check.ending == "exit 0", check.stdoutBytes};
     }();
     return support;
 }
 
 // Whether this kernel executes the target's programs itself: those of the host's own
-// instruction set always, i386 ones where it runs them.
+// instruction set always, those of its compatibility mode where it runs them.
 inline bool KernelRunsProgramsOf(const Target& target)
 {
-    return HostTarget().arch == target.arch || (IsI386(target) && KernelRunsI386().native);
+    return HostTarget().arch == target.arch || (RunsInCompatibilityModeHere(target) && KernelRunsCompatibilityMode().native);
 }
 
 // The start of a command that starts programs as the run says. On an emulated processor:

@@ -27,7 +27,7 @@
 #include "child_process.h"
 #include "commands.h"
 #include "expected_report.h"
-#include "host_processor.h"
+#include "this_machine_processors.h"
 #include "launcher.h"
 #include "qemu_cpu.h"
 #include "readme_blocks.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "expected_report.h"
-#include "host_processor.h"
+#include "this_machine_processors.h"
 #include "text.h"
 
 // This process's PATH, or the shell's default where it has none.
@@ -96,7 +96,7 @@ inline ProcessorsHere ReadProcessorsHere()
     ProcessorsHere here;
     for (const int processor : AllowedProcessors()) {
         ++here.asked;
-        const std::uint32_t signature = HostExtendedSignatureOn(processor);
+        const std::uint32_t signature = ThisMachineExtendedSignatureOn(processor);
         if (ExpectedEnding(signature) != "exit 1") {
             ++here.others;
             here.otherLines

@@ -15,7 +15,7 @@
 #include "child_process.h"
 #include "commands.h"
 #include "expected_report.h"
-#include "host_processor.h"
+#include "this_machine_processors.h"
 #include "launcher.h"
 #include "processors.h"
 #include "qemu_cpu.h"
@@ -210,7 +210,7 @@ TEST_P(NativeRun, ReportsThisProcessorTheSameWayEveryTime)
 {
     const Target& target = GetParam();
     ASSERT_EQ(ProgramProblem(target), "");
-    const std::uint32_t host = HostExtendedSignature();
+    const std::uint32_t host = ThisMachineExtendedSignature();
     for (int run = 0; run < 2; ++run) {
         const ChildResult result = RunChild({Program(target)});
         EXPECT_EQ(result.stdoutBytes, ExpectedReport(UpperHex(host), "\n")) << "run " << run;
@@ -230,15 +230,15 @@ std::vector<std::string> OnThisMachine(const Target& target, const std::vector<s
     return Concat({"env", "QEMU_CPU=" + QemuCpuOption(TheExpectedProcessor, CpuModel(target))}, command);
 }
 
-class NativeI386Run : public testing::TestWithParam<Target> {};
+class NativeCompatibilityModeRun : public testing::TestWithParam<Target> {};
 
-TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
+TEST_P(NativeCompatibilityModeRun, AgreesWithTheHostBuildByteForByte)
 {
     const Target& target = GetParam();
-    const I386Support support = KernelRunsI386();
+    const CompatibilityModeSupport support = KernelRunsCompatibilityMode();
     if (!support.native) {
-        GTEST_SKIP() << "i386 programs do not run natively here, so they cannot be compared with this machine's "
-                        "processor: "
+        GTEST_SKIP() << "programs of this kernel's compatibility mode do not run natively here, so they cannot be "
+                        "compared with this machine's processor: "
                      << support.reason;
     }
     // The build of this machine's own instruction set: the one whose tree holds this driver, built
@@ -251,8 +251,9 @@ TEST_P(NativeI386Run, AgreesWithTheX64BuildByteForByte)
     EXPECT_EQ(i386.ending, x64.ending);
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeI386Run);
-INSTANTIATE_TEST_SUITE_P(I386Targets, NativeI386Run, testing::ValuesIn(TargetsWhere(IsLinuxI386)),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NativeCompatibilityModeRun);
+INSTANTIATE_TEST_SUITE_P(CompatibilityModeTargets, NativeCompatibilityModeRun,
+                         testing::ValuesIn(TargetsWhere(IsLinuxInCompatibilityModeHere)),
                          CaseNames());
 
 // The Windows build as a plain run starts it: with Wine on this machine's processor where the

@@ -56,10 +56,9 @@ struct ReleaseNames {
     std::string lintianOverrides;
 };
 
-// An instruction set as the builds' table of them names it: by its own name, by Debian's, and
-// the QEMU models and system emulator that stand for a processor and a machine of it.
+// An instruction set as the builds' table of them names it: by Debian's name, and the QEMU
+// models and system emulator that stand for a processor and a machine of it.
 struct InstructionSet {
-    std::string name;
     std::string debArch;
     std::string qemuCpu;
     std::string qemuSystem;
@@ -77,6 +76,9 @@ struct Target {
     std::string qemuUser;
     std::string qemuCpu;
     std::string tracer;     // what watches its CPUIDs: "ptrace" or "qemu-log"
+    // The instruction set whose kernels run its programs in a compatibility mode ("x86_64" for
+    // i386); "" for none.
+    std::string compatibilityModeOf;
     std::string objdump;    // the binutils objdump of its toolchain
     // A Windows exe's facts, "" or none for the others: its PE format ("PE32" or "PE32+"), the
     // flags its header carries (as the PE format names them), the processor its manifest names,
@@ -151,6 +153,7 @@ inline Target DescribedTarget(const std::string& preset)
         target.qemuUser = description.at("qemu_user").get<std::string>();
         target.qemuCpu = description.at("qemu_cpu").get<std::string>();
         target.tracer = description.at("tracer").get<std::string>();
+        target.compatibilityModeOf = description.at("compatibility_mode_of").get<std::string>();
         target.objdump = description.at("objdump").get<std::string>();
         target.peFormat = description.at("pe_format").get<std::string>();
         target.peFlags = Split(description.at("pe_flags").get<std::string>(), ' ');
@@ -182,7 +185,7 @@ inline Target DescribedTarget(const std::string& preset)
                                    file.at("owners").get<std::string>()});
         }
         for (const nlohmann::json& set : description.at("instruction_sets")) {
-            target.instructionSets.push_back({set.at("name").get<std::string>(), set.at("deb_arch").get<std::string>(),
+            target.instructionSets.push_back({set.at("deb_arch").get<std::string>(),
                                               set.at("qemu_cpu").get<std::string>(), set.at("qemu_system").get<std::string>()});
         }
         return target;
@@ -273,15 +276,16 @@ inline bool IsHost(const Target& target)
     return target.host;
 }
 
-inline bool IsLinuxI386(const Target& target)
+// The programs that this machine's kernel may run in a compatibility mode, as their instruction
+// set's row says: i386 ones, Linux and Windows, on x86-64.
+inline bool RunsInCompatibilityModeHere(const Target& target)
 {
-    return IsLinux(target) && target.arch == "i386";
+    return !target.compatibilityModeOf.empty() && target.compatibilityModeOf == HostTarget().arch;
 }
 
-// Every program for the i386 processor: the Linux i386 builds and the Windows exe.
-inline bool IsI386(const Target& target)
+inline bool IsLinuxInCompatibilityModeHere(const Target& target)
 {
-    return target.arch == "i386";
+    return IsLinux(target) && RunsInCompatibilityModeHere(target);
 }
 
 inline bool IsAnyTarget(const Target& /*target*/)

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-#ifndef SIGPROBE_TESTS_HOST_PROCESSOR_H
-#define SIGPROBE_TESTS_HOST_PROCESSOR_H
+#ifndef SIGPROBE_TESTS_THIS_MACHINE_PROCESSORS_H
+#define SIGPROBE_TESTS_THIS_MACHINE_PROCESSORS_H
 
 // This machine's own processors, read here independently of the program.
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 // The extended signature of the processor that executes this call.
-inline std::uint32_t HostExtendedSignature()
+inline std::uint32_t ThisMachineExtendedSignature()
 {
     unsigned int eax = 0;
     unsigned int ebx = 0;
@@ -45,7 +45,7 @@ inline std::vector<int> AllowedProcessors()
 
 // The extended signature of this processor, read on a thread of its own pinned to it, so
 // that this process's own affinity stays as it is.
-inline std::uint32_t HostExtendedSignatureOn(int processor)
+inline std::uint32_t ThisMachineExtendedSignatureOn(int processor)
 {
     std::uint32_t signature = 0;
     int pinning = 0;
@@ -54,7 +54,7 @@ inline std::uint32_t HostExtendedSignatureOn(int processor)
         CPU_ZERO(&only);
         CPU_SET(processor, &only);
         pinning = pthread_setaffinity_np(pthread_self(), sizeof only, &only);
-        signature = pinning == 0 ? HostExtendedSignature() : 0;
+        signature = pinning == 0 ? ThisMachineExtendedSignature() : 0;
     });
     reader.join();
     if (pinning != 0) {
