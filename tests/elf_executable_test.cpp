@@ -43,7 +43,7 @@ protected:
             ProgramElf elf;
             elf.readelf = RunChild({"readelf", "-W", "--file-header", "--program-headers", "--dynamic", "--syms",
                                     "--version-info", "--notes", program});
-            elf.headers = ReadElfHeaders(elf.readelf.stdoutBytes);
+            elf.headers = ReadElfHeaders(elf.readelf.stdoutBytes, ToolVersion("readelf"));
             found = read.emplace(program, elf).first;
         }
         elf_ = &found->second;
@@ -103,7 +103,7 @@ TEST_P(LinuxExecutable, CarriesTheControlFlowProtectionItsBuildSays)
     const ChildResult emptyMainNotes = RunChild({"readelf", "-W", "--notes", emptyMain});
     ASSERT_EQ(emptyMainNotes.ending, "exit 0") << emptyMain;
     ASSERT_TRUE(HasLine(emptyMainNotes.stdoutBytes, ".*NT_GNU_ABI_TAG .*"))
-        << "readelf lists notes in a layout this test cannot read:\n" << emptyMainNotes.stdoutBytes;
+        << Unreadable(ToolVersion("readelf"), "no NT_GNU_ABI_TAG note in:\n" + emptyMainNotes.stdoutBytes);
     EXPECT_EQ(HasLine(emptyMainNotes.stdoutBytes, marked), target.cfProtection == "marked") << emptyMainNotes.stdoutBytes;
 }
 
@@ -144,8 +144,8 @@ TEST_P(GlibcExecutable, TakesOnlyLibcAndThePrintfItsBuildGives)
     // In either symbol table: .dynsym where printf comes from libc, .symtab where it is built in.
     EXPECT_TRUE(HasLine(readelf(), " +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +GLOBAL +DEFAULT +[A-Z0-9]+ " + PrintfOf(target)
                                        + "(@GLIBC_[0-9.]+)?( \\([0-9]+\\))?"))
-        << "printf is not " << PrintfOf(target) << ", or readelf lists symbols in a layout this test cannot read:\n"
-        << readelf();
+        << "printf is not " << PrintfOf(target) << ", or "
+        << Unreadable(ToolVersion("readelf"), "no " + PrintfOf(target) + " among the symbols in:\n" + readelf());
     // What people get is checked: a compiler that cannot give it builds checked targets only.
     EXPECT_TRUE(target.checkedPrintf || !target.released)
         << "a released build whose compiler and C library give no checked printf";
@@ -168,7 +168,8 @@ TEST_P(GlibcExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
     ASSERT_EQ(main.ending, "exit 0");
     // Both lines of the report; plain printf takes no flag.
     const std::string flag = target.checkedPrintf ? std::to_string(asked - 1) : "plain";
-    EXPECT_EQ(PrintfCallFlags(main.stdoutBytes), (std::vector<std::string>{flag, flag})) << main.stdoutBytes;
+    EXPECT_EQ(PrintfCallFlags(main.stdoutBytes, ToolVersion("objdump")), (std::vector<std::string>{flag, flag}))
+        << main.stdoutBytes;
 }
 
 TEST_P(GlibcExecutable, RunsWhereItsReadmeSays)
@@ -176,12 +177,11 @@ TEST_P(GlibcExecutable, RunsWhereItsReadmeSays)
     const Target& target = GetParam();
     // Dynamic builds: the glibc floor their packages depend on and later. Static builds: any
     // kernel that glibc's start-up accepts.
-    EXPECT_EQ(NewestGlibcNeeded(readelf()), target.isStatic ? "none" : target.glibcFloor);
+    EXPECT_EQ(NewestGlibcNeeded(readelf(), ToolVersion("readelf")), target.isStatic ? "none" : target.glibcFloor);
     EXPECT_EQ(target.glibcFloor.empty(), target.isStatic) << "only the dynamic Linux builds have a glibc floor";
     EXPECT_TRUE(HasLine(readelf(), ".*NT_GNU_ABI_TAG .*OS: Linux, ABI: 3\\.2\\.0"))
-        << "the oldest kernel the program starts on is no longer 3.2.0, or readelf lists notes in a layout this "
-           "test cannot read:\n"
-        << readelf();
+        << "the oldest kernel the program starts on is no longer 3.2.0, or "
+        << Unreadable(ToolVersion("readelf"), "no NT_GNU_ABI_TAG note of Linux 3.2.0 in:\n" + readelf());
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GlibcExecutable);
@@ -202,7 +202,7 @@ class DynamicGlibcExecutable : public LinuxExecutable {};
 TEST_P(DynamicGlibcExecutable, ImportsOnlyWhatTheReportNeeds)
 {
     const std::string dynamicSymbols = Table(readelf(), "Symbol table '.dynsym' ");
-    const std::set<std::string> imported = ImportedFunctions(dynamicSymbols);
+    const std::set<std::string> imported = ImportedFunctions(dynamicSymbols, ToolVersion("readelf"));
     ASSERT_TRUE(imported.count("__libc_start_main") == 1) << "no imports read from:\n" << readelf();
     std::set<std::string> beyond;
     const std::set<std::string> needed = FunctionsTheReportNeeds(GetParam());

@@ -4,7 +4,8 @@
 #define SIGPROBE_TESTS_ELF_HEADERS_H
 
 // What readelf -W says of a Linux program: its headers, dynamic section, symbols, version
-// needs and notes; a line of a layout these readers do not know is named, never skipped.
+// needs and notes; a line of a layout these readers do not know is named, never skipped, as
+// "unreadable (READELF): LINE", READELF being readelf as ToolVersion names it.
 
 #include <algorithm>
 #include <regex>
@@ -14,6 +15,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "text.h"
+#include "tool_version.h"
 
 inline bool HasLine(const std::string& text, const std::string& pattern)
 {
@@ -36,7 +40,7 @@ inline std::string ReadelfMachineName(const std::string& elfMachine)
 }
 
 // What readelf -W --file-header --program-headers --dynamic says of a program, and every line
-// of its tables that fits no layout this reader knows.
+// of its tables that fits no layout this reader knows, each as "unreadable (READELF): LINE".
 struct ElfHeaders {
     std::string machine;
     std::string type;
@@ -48,7 +52,7 @@ struct ElfHeaders {
     std::vector<std::string> unreadable;
 };
 
-inline ElfHeaders ReadElfHeaders(const std::string& text)
+inline ElfHeaders ReadElfHeaders(const std::string& text, const std::string& readelf)
 {
     ElfHeaders headers;
     std::stringstream lines(text);
@@ -67,12 +71,12 @@ inline ElfHeaders ReadElfHeaders(const std::string& text)
     const auto readTable = [&](const std::string& heading, const auto& readRow) {
         std::string line;
         if (!std::getline(lines, line) || line.rfind(heading, 0) != 0) {
-            headers.unreadable.push_back(line);
+            headers.unreadable.push_back(Unreadable(readelf, line));
             return;
         }
         while (std::getline(lines, line) && !line.empty()) {
             if (!readRow(line)) {
-                headers.unreadable.push_back(line);
+                headers.unreadable.push_back(Unreadable(readelf, line));
             }
         }
     };
@@ -102,14 +106,15 @@ inline ElfHeaders ReadElfHeaders(const std::string& text)
                 return false;
             });
             if (headers.dynamic.size() != count) {
-                headers.unreadable.push_back(line + " (read " + std::to_string(headers.dynamic.size()) + ")");
+                headers.unreadable.push_back(
+                    Unreadable(readelf, line + " (read " + std::to_string(headers.dynamic.size()) + ")"));
             }
         } else if (line == "There is no dynamic section in this file.") {
             sawDynamic = true;
         }
     }
     if (headers.machine.empty() || headers.type.empty() || !sawSegments || !sawDynamic) {
-        headers.unreadable.emplace_back("(no machine, file type, program headers or dynamic section found)");
+        headers.unreadable.push_back(Unreadable(readelf, "(no machine, file type, program headers or dynamic section found)"));
     }
     return headers;
 }
@@ -157,33 +162,89 @@ inline std::string Table(const std::string& text, const std::string& heading)
 }
 
 // The functions a dynamic program takes from its libraries, without symbol versions, as
-// readelf -W lists them in the table of .dynsym: undefined FUNC symbols. Empty when it lists
-// none.
-inline std::set<std::string> ImportedFunctions(const std::string& dynamicSymbols)
+// readelf -W lists them in the table of .dynsym that Table cuts out: its undefined FUNC
+// symbols. Every line of the table is read: its heading, the line of column names and as many
+// rows as the heading counts, each of the form readelf prints. Where a line is not, or where
+// there is no table at all, the set holds "unreadable (READELF): LINE" for it, a name no
+// function has.
+inline std::set<std::string> ImportedFunctions(const std::string& dynamicSymbols, const std::string& readelf)
 {
+    const std::vector<std::string> lines = Lines(dynamicSymbols);
+    const std::regex heading("Symbol table '\\.dynsym' contains ([0-9]+) entr(y|ies):");
+    const std::regex row(" *[0-9]+: [0-9a-f]+ +(0x[0-9a-f]+|[0-9]+) ([A-Z_]+) +([A-Z_]+) +[A-Z_]+ +(UND|ABS|COM|[0-9]+) ?(.*)");
+    std::smatch match;
+    if (lines.empty()) {
+        return {Unreadable(readelf, "(no symbol table of .dynsym)")};
+    }
+    if (!std::regex_match(lines[0], match, heading)) {
+        return {Unreadable(readelf, lines[0])};
+    }
+    const std::size_t count = std::stoul(match[1].str());
+    if (lines.size() < 2 || lines[1].rfind("   Num:", 0) != 0) {
+        return {Unreadable(readelf, lines.size() < 2 ? "(no rows under " + lines[0] + ")" : lines[1])};
+    }
     std::set<std::string> functions;
-    const std::regex undefined("\n +[0-9]+: 0+ +[0-9]+ FUNC +(GLOBAL|WEAK) +DEFAULT +UND ([A-Za-z0-9_.]+)");
-    for (auto it = std::sregex_iterator(dynamicSymbols.begin(), dynamicSymbols.end(), undefined);
-         it != std::sregex_iterator(); ++it) {
-        functions.insert((*it)[2].str());
+    std::size_t rows = 0;
+    for (std::size_t at = 2; at < lines.size() && !lines[at].empty(); ++at) {
+        if (!std::regex_match(lines[at], match, row)) {
+            functions.insert(Unreadable(readelf, lines[at]));
+            continue;
+        }
+        ++rows;
+        const std::string name = match[5].str();
+        if (match[2] == "FUNC" && (match[3] == "GLOBAL" || match[3] == "WEAK") && match[4] == "UND") {
+            functions.insert(name.substr(0, name.find_first_of("@ ")));
+        }
+    }
+    if (rows != count) {
+        functions.insert(Unreadable(readelf, lines[0] + " (read " + std::to_string(rows) + ")"));
     }
     return functions;
 }
 
-// The newest glibc symbol version the program needs, as "2.34"; "none" for a program that says
-// it has no version information; anything else it cannot read comes back as "unreadable: TEXT".
-inline std::string NewestGlibcNeeded(const std::string& versionInfo)
+// The newest glibc symbol version the program needs, as "2.34", from the table of version
+// needs that readelf -W --version-info prints; "none" for a program that says it has no version
+// information. Every line of the table is read: its heading, the line of its address, and for
+// each file its line and the lines of the versions it needs. Where a line is of no such form,
+// or the table is not there or names no GLIBC_ version, one "unreadable (READELF): TEXT".
+inline std::string NewestGlibcNeeded(const std::string& versionInfo, const std::string& readelf)
 {
     if (HasLine(versionInfo, "No version information found in this file\\.")) {
         return "none";
     }
-    const std::regex needed("\n  0x[0-9a-f]+: +Name: GLIBC_([0-9]+)\\.([0-9]+)(\\.[0-9]+)?  Flags: ");
-    std::pair<unsigned long, unsigned long> newest{0, 0};
-    for (auto it = std::sregex_iterator(versionInfo.begin(), versionInfo.end(), needed); it != std::sregex_iterator(); ++it) {
-        newest = std::max(newest, std::make_pair(std::stoul((*it)[1].str()), std::stoul((*it)[2].str())));
+    const std::vector<std::string> lines = Lines(Table(versionInfo, "Version needs section '.gnu.version_r' "));
+    const std::regex heading("Version needs section '\\.gnu\\.version_r' contains ([0-9]+) entr(y|ies):");
+    const std::regex address(" Addr: 0x[0-9a-f]+ .*");
+    const std::regex file(" +[0-9a-fx]+: Version: [0-9]+ +File: [^ ]+ +Cnt: [0-9]+");
+    const std::regex needed(" +0x[0-9a-f]+: +Name: ([^ ]+) +Flags: .+ +Version: [0-9]+");
+    const std::regex glibc("GLIBC_([0-9]+)\\.([0-9]+)(\\.[0-9]+)?");
+    std::smatch match;
+    if (lines.empty() || !std::regex_match(lines[0], match, heading)) {
+        return Unreadable(readelf, versionInfo);
     }
-    if (newest.first == 0 || !HasLine(versionInfo, "Version needs section '\\.gnu\\.version_r' contains [0-9]+ entr(y|ies):")) {
-        return "unreadable: " + versionInfo;
+    const std::size_t count = std::stoul(match[1].str());
+    std::size_t files = 0;
+    std::pair<unsigned long, unsigned long> newest{0, 0};
+    for (std::size_t at = 1; at < lines.size() && !lines[at].empty(); ++at) {
+        const std::string& line = lines[at];
+        std::smatch name;
+        if (std::regex_match(line, file)) {
+            ++files;
+        } else if (std::regex_match(line, name, needed)) {
+            std::smatch version;
+            const std::string needs = name[1].str();
+            if (std::regex_match(needs, version, glibc)) {
+                newest = std::max(newest, std::make_pair(std::stoul(version[1].str()), std::stoul(version[2].str())));
+            }
+        } else if (!(at == 1 && std::regex_match(line, address))) {
+            return Unreadable(readelf, line);
+        }
+    }
+    if (files != count) {
+        return Unreadable(readelf, lines[0] + " (read " + std::to_string(files) + ")");
+    }
+    if (newest.first == 0) {
+        return Unreadable(readelf, "(no GLIBC_ version among the needs)\n" + versionInfo);
     }
     return std::to_string(newest.first) + "." + std::to_string(newest.second);
 }

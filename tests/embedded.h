@@ -4,7 +4,9 @@
 #define SIGPROBE_TESTS_EMBEDDED_H
 
 // What the programs embed of other people's code, read from the link map of the release
-// build, and from the notice the release files carry.
+// build, and from the notice the release files carry. What cannot be read of the linker's map
+// or of dpkg-query's answers comes back as "unreadable (TOOL): ...", TOOL being the linker or
+// dpkg-query as ToolVersion names it, in place of a library's source.
 
 #include <algorithm>
 #include <filesystem>
@@ -18,8 +20,10 @@
 
 #include "build_tree.h"
 #include "child_process.h"
+#include "dpkg_output.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 
 // The libraries of one Debian source package that a program took members from.
 struct EmbeddedSource {
@@ -39,28 +43,32 @@ inline void PrintTo(const EmbeddedSource& embedded, std::ostream* out)
 }
 
 // "SOURCE VERSION": the Debian source package of the installed package that owns the file;
-// "unowned PATH" where dpkg knows no such package.
+// "unowned PATH" where dpkg knows no such package (dpkg-query fails), and "unreadable
+// (DPKG-QUERY): ..." where it cannot read what dpkg-query says.
 inline std::string SourcePackageOf(const std::string& path)
 {
-    // dpkg-query -S: "PACKAGE[:ARCH][, PACKAGE...]: PATH", a line for each path that matches.
     const ChildResult owners = RunChild({"dpkg-query", "-S", path});
-    const std::size_t end = owners.stdoutBytes.find(": ");
-    if (owners.ending != "exit 0" || end == std::string::npos) {
+    if (owners.ending != "exit 0") {
         return "unowned " + path;
     }
-    const std::string owner = owners.stdoutBytes.substr(0, end);
+    const std::string owner = DpkgOwner(owners.stdoutBytes, ToolVersion("dpkg-query"));
+    if (owner.rfind("unreadable (", 0) == 0) {
+        return owner;
+    }
     const ChildResult facts = RunChild({"dpkg-query", "-W", "-f", "${source:Package} ${source:Version}", owner});
-    return facts.ending == "exit 0" ? facts.stdoutBytes : "unowned " + path;
+    return facts.ending == "exit 0" ? DpkgSourceFacts(facts.stdoutBytes, ToolVersion("dpkg-query")) : "unowned " + path;
 }
 
-// From the linker map: every archive the link took a member from, the Debian package that owns
-// it and that package's source, sorted by source. An unreadable map gives one entry named
-// "unreadable map".
-inline std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map)
+// From the map that the linker (as ToolVersion names it) wrote: every archive the link took a
+// member from, the Debian package that owns it and that package's source, sorted by source. A
+// map without the GNU ld map's "Linker script and memory map" gives one entry whose source is
+// "unreadable (LINKER): MAP"; an archive whose source SourcePackageOf cannot give, one whose
+// source is what it says instead ("unowned PATH", "unreadable (DPKG-QUERY): ...").
+inline std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map, const std::string& linker)
 {
     const std::string text = FileText(map);
     if (text.find("\nLinker script and memory map\n") == std::string::npos) {
-        return {{"unreadable map", map, ""}};
+        return {{Unreadable(linker, map), "", ""}};
     }
     std::map<std::string, std::pair<std::string, std::set<std::string>>> bySource;
     const std::regex member("(^|\n)(/[^ (\n]+\\.a)\\(");
@@ -70,9 +78,10 @@ inline std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map)
     }
     for (const std::string& archive : archives) {
         const std::string facts = SourcePackageOf(std::filesystem::canonical(archive).string());
-        const std::size_t space = facts.find(' ');
+        const bool known = facts.rfind("unowned ", 0) != 0 && facts.rfind("unreadable (", 0) != 0;
+        const std::size_t space = known ? facts.find(' ') : facts.size();
         auto& [version, libraries] = bySource[facts.substr(0, space)];
-        version = facts.substr(space + 1);
+        version = known ? facts.substr(space + 1) : "";
         libraries.insert(archive.substr(archive.rfind('/') + 1));
     }
     std::vector<EmbeddedSource> embedded;
@@ -86,9 +95,19 @@ inline std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map)
     return embedded;
 }
 
+// The linker that the release build of the target links with, as its CMake cache names it
+// (CMAKE_LINKER, found beside the compiler as CMAKE_OBJDUMP is); "ld", the name of every GNU
+// ld, where the cache names none.
+inline std::string ReleaseLinker(const Target& target)
+{
+    std::smatch linker;
+    const std::string cache = FileText(ReleaseTree(target.preset, "CMakeCache.txt"));
+    return std::regex_search(cache, linker, std::regex("(^|\n)CMAKE_LINKER:FILEPATH=([^\n]+)\n")) ? linker[2].str() : "ld";
+}
+
 inline std::vector<EmbeddedSource> EmbeddedByRelease(const Target& target)
 {
-    return EmbeddedByLinkMap(ReleaseTree(target.preset, "sigprobe.map"));
+    return EmbeddedByLinkMap(ReleaseTree(target.preset, "sigprobe.map"), ToolVersion(ReleaseLinker(target)));
 }
 
 // The libraries a notice names, in a paragraph each, the list of files wrapped onto lines

@@ -4,18 +4,20 @@
 #define SIGPROBE_TESTS_LINTIAN_OUTPUT_H
 
 // What lintian --show-overrides prints, read without guessing: a layout this reader does not
-// know comes back as "unreadable: ...".
+// know comes back as "unreadable (LINTIAN): ...", LINTIAN being lintian as ToolVersion names it.
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "text.h"
+#include "tool_version.h"
 
 // Each override lintian applied ("O: PACKAGE: TAG [CONTEXT]" without "O: "), with the
 // justification it shows above it ("N: " lines, joined by spaces; "" where there is none).
-// Where a line is of no known form, one pair {"unreadable: LINE", ""}.
-inline std::vector<std::pair<std::string, std::string>> LintianOverrides(const std::string& output)
+// Where a line is of no known form, one pair {"unreadable (LINTIAN): LINE", ""}.
+inline std::vector<std::pair<std::string, std::string>> LintianOverrides(const std::string& output,
+                                                                         const std::string& lintian)
 {
     std::vector<std::pair<std::string, std::string>> overrides;
     std::string justification;
@@ -28,7 +30,7 @@ inline std::vector<std::pair<std::string, std::string>> LintianOverrides(const s
             overrides.emplace_back(line.substr(3), justification);
             justification.clear();
         } else {
-            return {{"unreadable: " + line, ""}};
+            return {{Unreadable(lintian, line), ""}};
         }
     }
     return overrides;

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "text.h"
+#include "tool_version.h"
 
 // A section of the page as man shows it: the lines after the heading, up to the next line
-// that starts in the first column; none where there is no such heading.
+// that starts in the first column; none where there is no such heading. Every line that starts
+// in the first column is some heading, so there is no layout here it cannot read: ManBlocks
+// reads what a section holds.
 inline std::vector<std::string> ManSection(const std::string& rendered, const std::string& heading)
 {
     std::vector<std::string> section;
@@ -57,7 +60,7 @@ inline std::string MarkManBlocks(const std::string& source)
 // The blocks between the markers of a section of the marked page as groff renders it, each
 // line without the indentation at which groff printed the start marker and ending in a line
 // feed. Where a line of a block does not start at that indentation, or a block does not end,
-// one entry "unreadable (GROFF): LINE", GROFF being what groff --version says of itself.
+// one entry "unreadable (GROFF): LINE", GROFF being groff as ToolVersion names it.
 inline std::vector<std::string> ManBlocks(const std::vector<std::string>& section, const std::string& groff)
 {
     std::vector<std::string> blocks;
@@ -77,11 +80,11 @@ inline std::vector<std::string> ManBlocks(const std::vector<std::string>& sectio
         } else if (indent && line.rfind(*indent, 0) == 0 && content != ManBlockStart && content != ManBlockEnd) {
             block += line.substr(indent->size()) + "\n";
         } else if (indent || content == ManBlockEnd) {
-            return {"unreadable (" + groff + "): " + line};
+            return {Unreadable(groff, line)};
         }
     }
     if (indent) {
-        return {"unreadable (" + groff + "): no end of the block " + block};
+        return {Unreadable(groff, "no end of the block " + block)};
     }
     return blocks;
 }

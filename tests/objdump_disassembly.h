@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tool_version.h"
+
 // The flag that each call of printf in a function passes, as objdump -d --no-show-raw-insn
 // shows the function: for the checked printf the last constant stored to the first argument
 // (%edi on x86-64, the stack's top on i386) since the call before, as glibc's headers pass the
 // program's _FORTIFY_SOURCE level less one; "plain" for plain printf, which takes none.
-// "unreadable: LINE" for a checked call with no constant before it, and one entry
-// "unreadable: (no call ...)" where the function calls neither.
-inline std::vector<std::string> PrintfCallFlags(const std::string& disassembly)
+// "unreadable (OBJDUMP): LINE" for a checked call with no constant before it, and one entry
+// "unreadable (OBJDUMP): (no call ...)" where the function calls neither, OBJDUMP being the
+// objdump that printed it as ToolVersion names it.
+inline std::vector<std::string> PrintfCallFlags(const std::string& disassembly, const std::string& objdump)
 {
     std::vector<std::string> flags;
     const std::regex firstArgument(" +[0-9a-f]+:\t(mov|movl) +\\$0x([0-9a-f]+),(%edi|\\(%esp\\))");
@@ -30,7 +33,7 @@ inline std::vector<std::string> PrintfCallFlags(const std::string& disassembly)
         if (std::regex_match(line, match, firstArgument)) {
             constant = std::to_string(std::stoul(match[2].str(), nullptr, 16));
         } else if (std::regex_match(line, checkedPrintf)) {
-            flags.push_back(constant.empty() ? "unreadable: " + line : constant);
+            flags.push_back(constant.empty() ? Unreadable(objdump, line) : constant);
             constant.clear();
         } else if (std::regex_match(line, plainPrintf)) {
             flags.emplace_back("plain");
@@ -40,7 +43,7 @@ inline std::vector<std::string> PrintfCallFlags(const std::string& disassembly)
         }
     }
     if (flags.empty()) {
-        flags.emplace_back("unreadable: (no call of printf in)\n" + disassembly);
+        flags.push_back(Unreadable(objdump, "(no call of printf in)\n" + disassembly));
     }
     return flags;
 }

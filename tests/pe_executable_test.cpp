@@ -18,6 +18,7 @@
 #include "pe_headers.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
         if (found == read.end()) {
             ExeHeaders headers;
             headers.dump = RunChild({GetParam().objdump, "-p", exe_});
-            headers.imports = ReadImportTable(headers.dump.stdoutBytes);
+            headers.imports = ReadImportTable(headers.dump.stdoutBytes, objdump());
             found = read.emplace(exe_, headers).first;
         }
         headers_ = &found->second;
@@ -48,6 +49,8 @@ protected:
     }
 
     const std::string& exe() const { return exe_; }
+    // The objdump of the target's toolchain, as ToolVersion names it.
+    std::string objdump() const { return ToolVersion(GetParam().objdump); }
     const ChildResult& dump() const { return headers_->dump; }
     const ImportTable& imports() const { return headers_->imports; }
 
@@ -74,9 +77,9 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
     const Target& target = GetParam();
     const auto magic = PeMagic.find(target.peFormat);
     ASSERT_NE(magic, PeMagic.end()) << "no magic number known for the PE format \"" << target.peFormat << "\"";
-    EXPECT_EQ(HeaderField(dump().stdoutBytes, "Magic"), magic->second) << "not " << target.peFormat;
-    EXPECT_EQ(HeaderField(dump().stdoutBytes, "Subsystem"), "00000003") << "not the console subsystem";
-    const std::string characteristics = HeaderField(dump().stdoutBytes, "DllCharacteristics");
+    EXPECT_EQ(HeaderField(dump().stdoutBytes, "Magic", objdump()), magic->second) << "not " << target.peFormat;
+    EXPECT_EQ(HeaderField(dump().stdoutBytes, "Subsystem", objdump()), "00000003") << "not the console subsystem";
+    const std::string characteristics = HeaderField(dump().stdoutBytes, "DllCharacteristics", objdump());
     const auto flags = static_cast<std::uint32_t>(std::stoul(characteristics, nullptr, 16));
     std::vector<std::string> carried;
     for (const auto& [name, bit] : DllCharacteristicBits) {
@@ -91,7 +94,7 @@ TEST_P(WindowsExecutable, IsAHardenedConsoleProgramThatNeedsOnlySystemDlls)
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(carried, wanted) << "DllCharacteristics " << characteristics;
     // Without its relocations Windows cannot move the exe, and DYNAMIC_BASE gives no ASLR.
-    EXPECT_GT(DataDirectorySize(dump().stdoutBytes, "Base Relocation Directory"), 0UL) << dump().stdoutBytes;
+    EXPECT_GT(DataDirectorySize(dump().stdoutBytes, "Base Relocation Directory", objdump()), 0UL) << dump().stdoutBytes;
     ASSERT_EQ(imports().unreadable, std::vector<std::string>{}) << dump().stdoutBytes;
     std::vector<std::string> dlls;
     for (const auto& entry : imports().namesByDll) {
@@ -115,8 +118,8 @@ std::pair<unsigned long, unsigned long> NtVersion(const std::string& text)
 TEST_P(WindowsExecutable, DeclaresAndLoadsOnTheOldestWindowsOfItsInstructionSet)
 {
     const std::pair<unsigned long, unsigned long> oldest = NtVersion(GetParam().windowsFloor);
-    EXPECT_EQ(HeaderVersion(dump().stdoutBytes, "OSystemVersion"), oldest);
-    EXPECT_EQ(HeaderVersion(dump().stdoutBytes, "SubsystemVersion"), oldest);
+    EXPECT_EQ(HeaderVersion(dump().stdoutBytes, "OSystemVersion", objdump()), oldest);
+    EXPECT_EQ(HeaderVersion(dump().stdoutBytes, "SubsystemVersion", objdump()), oldest);
     ASSERT_EQ(imports().unreadable, std::vector<std::string>{}) << dump().stdoutBytes;
     EXPECT_EQ(ImportsBeyondOldestWindows(imports().namesByDll, GetParam().peFormat), std::vector<std::string>{});
 }

@@ -5,7 +5,9 @@
 
 // What objdump -p says of a Windows exe: header fields and the import table, in the layouts of
 // both binutils the supported systems have; and the imports the oldest
-// Windows of each PE format offers.
+// Windows of each PE format offers. What these readers cannot read they name as
+// "unreadable (OBJDUMP): ...", OBJDUMP being the objdump that printed it as ToolVersion names
+// it: in the import table's unreadable lines, or in what they throw.
 
 #include <algorithm>
 #include <map>
@@ -16,32 +18,37 @@
 #include <utility>
 #include <vector>
 
-// A header field as objdump -p prints it: the name, tabs, a hexadecimal value.
-inline std::string HeaderField(const std::string& headers, const std::string& field)
+#include "tool_version.h"
+
+// A header field as objdump -p prints it: the name, tabs, a hexadecimal value. Throws
+// "unreadable (OBJDUMP): no line "FIELD" in:" and the output where there is no such line.
+inline std::string HeaderField(const std::string& headers, const std::string& field, const std::string& objdump)
 {
     const std::regex line("(^|\n)" + field + "\t+([0-9a-fA-F]+)");
     std::smatch match;
     if (!std::regex_search(headers, match, line)) {
-        throw std::runtime_error("no line \"" + field + "\" in this objdump -p output:\n" + headers);
+        throw std::runtime_error(Unreadable(objdump, "no line \"" + field + "\" in:\n" + headers));
     }
     return match[2].str();
 }
 
 // The size of one entry of the data directory as objdump -p lists it ("Entry 5 00012000
 // 00000420 Base Relocation Directory [.reloc]", the address in 16 digits for PE32+), by the
-// entry's name; throws where there is no such line.
-inline unsigned long DataDirectorySize(const std::string& headers, const std::string& name)
+// entry's name. Throws "unreadable (OBJDUMP): no data directory entry "NAME" in:" and the
+// output where there is no such line.
+inline unsigned long DataDirectorySize(const std::string& headers, const std::string& name, const std::string& objdump)
 {
     const std::regex line("(^|\n)Entry [0-9a-f] (?:[0-9a-f]{8}){1,2} ([0-9a-f]{8}) " + name + "( \\[[^\n]*\\])?(\n|$)");
     std::smatch match;
     if (!std::regex_search(headers, match, line)) {
-        throw std::runtime_error("no data directory entry \"" + name + "\" in this objdump -p output:\n" + headers);
+        throw std::runtime_error(Unreadable(objdump, "no data directory entry \"" + name + "\" in:\n" + headers));
     }
     return std::stoul(match[2].str(), nullptr, 16);
 }
 
 // The exe's import table as objdump -p lists it: each DLL with the names imported from it,
-// and every line of the table that fits no layout this reader knows.
+// and every line of the table that fits no layout this reader knows, each as
+// "unreadable (OBJDUMP): LINE".
 struct ImportTable {
     std::map<std::string, std::vector<std::string>> namesByDll;
     std::vector<std::string> unreadable;
@@ -55,7 +62,7 @@ inline const std::vector<std::pair<std::string, std::regex>> ImportLayouts = {
      std::regex("\t[0-9a-f]+ +(<none>|[0-9]+) +[0-9a-f]+ +([A-Za-z0-9_@?$]+)")},
 };
 
-inline ImportTable ReadImportTable(const std::string& headers)
+inline ImportTable ReadImportTable(const std::string& headers, const std::string& objdump)
 {
     ImportTable table;
     std::stringstream lines(headers);
@@ -69,14 +76,14 @@ inline ImportTable ReadImportTable(const std::string& headers)
             table.namesByDll[dll];
             rowLayout = nullptr;
             if (!std::getline(lines, line)) {
-                table.unreadable.push_back("(end of output after DLL Name: " + dll + ")");
+                table.unreadable.push_back(Unreadable(objdump, "(end of output after DLL Name: " + dll + ")"));
                 break;
             }
             for (const auto& [heading, rows] : ImportLayouts) {
                 rowLayout = line == heading ? &rows : rowLayout;
             }
             if (rowLayout == nullptr) {
-                table.unreadable.push_back(line);
+                table.unreadable.push_back(Unreadable(objdump, line));
             }
         } else if (line.empty()) {
             dll.clear();
@@ -84,12 +91,12 @@ inline ImportTable ReadImportTable(const std::string& headers)
             if (std::regex_match(line, match, *rowLayout)) {
                 table.namesByDll[dll].push_back(match[match.size() - 1].str());
             } else {
-                table.unreadable.push_back(line);
+                table.unreadable.push_back(Unreadable(objdump, line));
             }
         }
     }
     if (table.namesByDll.empty()) {
-        table.unreadable.emplace_back("(no \"DLL Name:\" line in the output)");
+        table.unreadable.push_back(Unreadable(objdump, "(no \"DLL Name:\" line in the output)"));
     }
     return table;
 }
@@ -159,11 +166,13 @@ inline std::vector<std::string> ImportsBeyondOldestWindows(const std::map<std::s
     return beyond;
 }
 
-// "Major" and "Minor" header fields read as one version, for comparing with the oldest Windows'.
-inline std::pair<unsigned long, unsigned long> HeaderVersion(const std::string& headers, const std::string& field)
+// "Major" and "Minor" header fields read as one version, for comparing with the oldest Windows';
+// throws as HeaderField does.
+inline std::pair<unsigned long, unsigned long> HeaderVersion(const std::string& headers, const std::string& field,
+                                                             const std::string& objdump)
 {
-    return {std::stoul(HeaderField(headers, "Major" + field), nullptr, 16),
-            std::stoul(HeaderField(headers, "Minor" + field), nullptr, 16)};
+    return {std::stoul(HeaderField(headers, "Major" + field, objdump), nullptr, 16),
+            std::stoul(HeaderField(headers, "Minor" + field, objdump), nullptr, 16)};
 }
 
 #endif

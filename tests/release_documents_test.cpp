@@ -23,6 +23,7 @@
 #include "scratch_folder.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 #include "windows_text.h"
 
 namespace {
@@ -192,16 +193,15 @@ TEST_P(ManPage, ShowsTheReadmesScripts)
     std::ofstream(folder.path() + "/marked.1") << MarkManBlocks(FileText(page));
     const ChildResult groff = RunChild({"groff", "-man", "-Tutf8", "-P-cbou", folder.path() + "/marked.1"});
     ASSERT_EQ(groff.ending, "exit 0");
-    const std::vector<std::string> version = Lines(RunChild({"groff", "--version"}).stdoutBytes);
-    ASSERT_FALSE(version.empty()) << "groff --version says nothing";
+    const std::string version = ToolVersion("groff");
     std::vector<std::string> examples;
     for (const auto& [heading, language] : GetParam().examples) {
         examples.push_back(ReadmeBlock(heading, language));
         EXPECT_NE(examples.back(), "") << "README.md has no " << language << " block under \"## " << heading << "\"";
     }
-    EXPECT_EQ(ManBlocks(ManSection(groff.stdoutBytes, "EXAMPLES"), version.front()), examples);
+    EXPECT_EQ(ManBlocks(ManSection(groff.stdoutBytes, "EXAMPLES"), version), examples);
     // Scripts stand under EXAMPLES alone, where a reader looks for them.
-    EXPECT_EQ(ManBlocks(ManSection(groff.stdoutBytes, "NOTES"), version.front()), std::vector<std::string>{});
+    EXPECT_EQ(ManBlocks(ManSection(groff.stdoutBytes, "NOTES"), version), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(LinuxCommands, ManPage, testing::ValuesIn(ManPages), CaseNames());

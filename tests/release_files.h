@@ -16,6 +16,7 @@
 #include "build_tree.h"
 #include "child_process.h"
 #include "case_table.h"
+#include "dpkg_output.h"
 #include "rpm_output.h"
 #include "scratch_folder.h"
 #include "targets.h"
@@ -118,17 +119,10 @@ inline std::string RpmTag(const std::string& rpm, const std::string& tag)
 }
 
 // A package's long description as plain text, paragraphs apart by an empty line: dpkg-deb's
-// Description field without its synopsis, its lines freed of their leading space and " ." for
-// an empty one; rpm's %{DESCRIPTION} as it is.
+// Description field as DebDescriptionText reads it; rpm's %{DESCRIPTION} as it is.
 inline std::string DebDescription(const std::string& deb)
 {
-    std::vector<std::string> lines = Lines(ControlField(deb, "Description"));
-    std::string text;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        text += (line == " ." ? "" : line.substr(line.rfind(' ', 0) == 0 ? 1 : 0)) + "\n";
-    }
-    return text;
+    return DebDescriptionText(ControlField(deb, "Description"), ToolVersion("dpkg-deb"));
 }
 
 inline std::string RpmDescription(const std::string& rpm)
@@ -163,7 +157,7 @@ inline std::vector<std::string> DebFiles(const std::string& deb)
 // The folders the package owns are listed too, with modes starting in d.
 inline std::vector<std::string> RpmFiles(const std::string& rpm)
 {
-    std::vector<std::string> files = RpmRegularFiles(RpmQuery(rpm, "[%{FILEMODES:perms} %{FILENAMES}\n]"));
+    std::vector<std::string> files = RpmRegularFiles(RpmQuery(rpm, "[%{FILEMODES:perms} %{FILENAMES}\n]"), ToolVersion("rpm"));
     for (std::string& file : files) {
         if (file.rfind('/', 0) == 0) {
             file.erase(0, 1);

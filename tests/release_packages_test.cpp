@@ -31,6 +31,7 @@
 #include "signing.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ TEST_P(DebianPackage, JustifiesEachOverrideInPlainWords)
 
     const ChildResult lintian = RunChild({"lintian", "--show-overrides", deb});
     ASSERT_EQ(lintian.ending, "exit 0");
-    const std::vector<std::pair<std::string, std::string>> shown = LintianOverrides(lintian.stdoutBytes);
+    const std::vector<std::pair<std::string, std::string>> shown = LintianOverrides(lintian.stdoutBytes, ToolVersion("lintian"));
     EXPECT_EQ(shown, expected) << lintian.stdoutBytes;
     for (const auto& [override, justification] : shown) {
         EXPECT_NE(justification, "") << override;
@@ -298,7 +299,7 @@ TEST_P(RpmPackage, KeepsItsLicenceWhereDocumentationIsLeftOut)
     ASSERT_EQ(ReleaseProblem(file.name), "");
     const std::string rpm = Released(file.name);
     // rpm --excludedocs and dnf's tsflags=nodocs leave out %doc files but never %license ones.
-    EXPECT_EQ(RpmLicenceFiles(RpmQuery(rpm, "[%{FILEFLAGS:fflags} %{FILENAMES}\n]")),
+    EXPECT_EQ(RpmLicenceFiles(RpmQuery(rpm, "[%{FILEFLAGS:fflags} %{FILENAMES}\n]"), ToolVersion("rpm")),
               std::vector<std::string>{"/usr/" + target.names.docFolder + "/copyright"});
 }
 
@@ -371,7 +372,7 @@ TEST_P(RpmPackage, PassesRpmlintWithTheSignatureSeen)
     const VerifierHome keyring;
     const ChildResult rpmlint
         = RunChild(keyring.WithRpmDatabase({"rpmlint", "-c", SIGPROBE_SOURCE_DIR "/tools/rpmlint.toml", rpm}));
-    const std::vector<std::string> errors = RpmlintErrors(rpmlint.stdoutBytes);
+    const std::vector<std::string> errors = RpmlintErrors(rpmlint.stdoutBytes, ToolVersion("rpmlint"));
     ASSERT_EQ(errors.size(), 1U) << rpmlint.stdoutBytes;
     // rpm 4.18 names the key by its last 8 hexadecimal digits, rpm 4.20 and 6 by its last 16.
     std::smatch keyId;

@@ -23,6 +23,7 @@
 #include "tar_listing.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 #include "windows_text.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
 {
     ASSERT_EQ(ReleaseProblem(ReleaseOwnFile("sbom")), "");
     const std::string sbom = Released(ReleaseOwnFile("sbom"));
-    EXPECT_EQ(SbomProblems(sbom, Released("")), std::vector<std::string>{});
+    EXPECT_EQ(SbomProblems(sbom, Released(""), ToolVersion("jq")), std::vector<std::string>{});
 
     // For each release file, the Debian source packages it contains, with their versions, as
     // the document says and as each program's link map shows.
@@ -93,7 +94,7 @@ TEST(ReleaseSbom, DescribesEveryReleaseFileAndWhatEachEmbeds)
         }
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(SbomRelationships(sbom, "CONTAINS", {"name", "versionInfo"}, "SPDXRef-sigprobe"), expected);
+    EXPECT_EQ(SbomRelationships(sbom, "CONTAINS", {"name", "versionInfo"}, "SPDXRef-sigprobe", ToolVersion("jq")), expected);
 }
 
 
@@ -151,7 +152,7 @@ TEST(SourceArchive, HoldsTheProjectsFilesUnderOneFolderWithFixedOwnersModesTimes
     const ChildResult listing = RunChild({"env", "TZ=UTC", "tar", "-tvzf", archive, "--full-time", "--numeric-owner"});
     ASSERT_EQ(listing.ending, "exit 0");
     std::set<std::string> times;
-    EXPECT_EQ(ArchiveEntries(listing.stdoutBytes, times), inOrder);
+    EXPECT_EQ(ArchiveEntries(listing.stdoutBytes, times, ToolVersion("tar")), inOrder);
 
     const ChildResult epoch = RunChild({"tar", "-xOzf", archive, SourceFolder() + "/SOURCE_DATE_EPOCH"});
     ASSERT_EQ(epoch.ending, "exit 0");
@@ -175,7 +176,8 @@ TEST(ReleaseSbom, NamesTheSourceArchiveAsWhatEveryBuiltFileIsGeneratedFrom)
         }
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(SbomRelationships(Released(ReleaseOwnFile("sbom")), "GENERATED_FROM", {"packageFileName", "primaryPackagePurpose"}),
+    EXPECT_EQ(SbomRelationships(Released(ReleaseOwnFile("sbom")), "GENERATED_FROM", {"packageFileName", "primaryPackagePurpose"},
+                                "", ToolVersion("jq")),
               expected);
 }
 

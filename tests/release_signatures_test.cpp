@@ -25,6 +25,7 @@
 #include "tar_listing.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(SignedRelease, SumsVerifyWithTheReleaseKeyAndFailWhenAByteChanges)
         const std::string copy = keyring.home() + "/SHA256SUMS";
         std::ofstream(copy, std::ios::binary | std::ios::trunc) << c.text;
         const ChildResult verify = RunChild(keyring.Gpg({"--status-fd", "1", "--verify", signature, copy}));
-        EXPECT_EQ(SignatureVerdict(verify.stdoutBytes), c.verdict) << c.name;
+        EXPECT_EQ(SignatureVerdict(verify.stdoutBytes, ToolVersion("gpg")), c.verdict) << c.name;
         EXPECT_EQ(verify.ending, c.ending) << c.name;
     }
 }
@@ -82,7 +83,7 @@ TEST(SignedRelease, ReportsTheFingerprintOfTheKeyThatSigned)
     ASSERT_EQ(RunChild(keyring.Gpg({"--quiet", "--import", SigningKey()})).ending, "exit 0");
     const ChildResult verify = RunChild(keyring.Gpg({"--status-fd", "1", "--verify", Released(ReleaseOwnFile("signature")),
                                                      Released(ReleaseOwnFile("sums"))}));
-    EXPECT_EQ(SignatureVerdict(verify.stdoutBytes), "GOODSIG " + reported.substr(24) + " VALIDSIG " + reported);
+    EXPECT_EQ(SignatureVerdict(verify.stdoutBytes, ToolVersion("gpg")), "GOODSIG " + reported.substr(24) + " VALIDSIG " + reported);
     EXPECT_EQ(verify.ending, "exit 0");
 }
 
@@ -127,9 +128,7 @@ TEST_P(AuthenticodeSignedProgram, IsThePublishersForTheRunsAuthorityAlone)
                        StdoutSink::Captured, StderrSink::WithStdout)
                   .ending,
               "exit 0");
-    // "osslsigncode 2.5, using:" and the OpenSSL it uses on the lines after.
-    const std::string versionLine = Lines(RunChild({"osslsigncode", "--version"}).stdoutBytes).at(0);
-    const std::string version = versionLine.substr(0, versionLine.find(','));
+    const std::string version = ToolVersion("osslsigncode");
 
     struct Case {
         const char* name;
@@ -190,10 +189,13 @@ TEST_P(ReadmeFingerprintCheck, ShowsTheReleaseKeysFingerprintAndChecksTheSums)
     const VerifierHome keyring;
     const ChildResult result = RunChild({"env", "-C", downloads.path(), "GNUPGHOME=" + keyring.gnupgHome(), "sh", script},
                                         StdoutSink::Captured, StderrSink::WithStdout);
-    // gpg --show-keys: the fingerprint alone on its line, under "pub".
-    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, "      " + fingerprint)) << result.stdoutBytes;
-    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, "gpg: +using [A-Z0-9]+ key " + fingerprint)) << result.stdoutBytes;
-    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, checkCase.verdictLine)) << result.stdoutBytes;
+    // gpg --show-keys: the fingerprint alone on its line, under "pub". Where a line is not
+    // there, gpg may have said it in another layout.
+    const std::string gpg = ToolVersion("gpg");
+    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, "      " + fingerprint)) << gpg << ":\n" << result.stdoutBytes;
+    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, "gpg: +using [A-Z0-9]+ key " + fingerprint))
+        << gpg << ":\n" << result.stdoutBytes;
+    EXPECT_TRUE(HasOutputLine(result.stdoutBytes, checkCase.verdictLine)) << gpg << ":\n" << result.stdoutBytes;
     EXPECT_EQ(result.ending, checkCase.ending);
 }
 

@@ -3,7 +3,9 @@
 #ifndef SIGPROBE_TESTS_SBOM_H
 #define SIGPROBE_TESTS_SBOM_H
 
-// The release's bill of materials, checked against the folder it describes.
+// The release's bill of materials, checked against the folder it describes. What cannot be read
+// of sha256sum's or jq's output comes back as "unreadable (TOOL): ...", TOOL being the tool as
+// ToolVersion names it.
 
 #include <algorithm>
 #include <filesystem>
@@ -17,38 +19,57 @@
 #include "child_process.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 
-// A file's SHA-256 in hex as sha256sum gives it, or "unreadable: OUTPUT".
-inline std::string Sha256(const std::string& path)
+// The SHA-256 in hex from what sha256sum printed of one file: one line "DIGEST  NAME";
+// "unreadable (SHA256SUM): OUTPUT" for anything else.
+inline std::string Sha256Digest(const std::string& output, const std::string& sha256sum)
 {
-    const ChildResult sum = RunChild({"sha256sum", path});
     std::smatch digest;
-    if (sum.ending != "exit 0" || !std::regex_match(sum.stdoutBytes, digest, std::regex("([0-9a-f]{64})  .*\n"))) {
-        return "unreadable: " + sum.stdoutBytes;
+    if (!std::regex_match(output, digest, std::regex("([0-9a-f]{64}) [ *][^\n]+\n"))) {
+        return Unreadable(sha256sum, output);
     }
     return digest[1].str();
 }
 
-// What is wrong with an SPDX document of a release in the folder DIST: not JSON, not SPDX 2.3,
-// a release file it names that is not there or has other bytes, a file of the folder it does
-// not name. Empty when nothing is.
-inline std::vector<std::string> SbomProblems(const std::string& sbom, const std::string& dist)
+// A file's SHA-256 in hex as sha256sum gives it (Sha256Digest), or "no checksum: ..." where
+// sha256sum fails.
+inline std::string Sha256(const std::string& path)
+{
+    const ChildResult sum = RunChild({"sha256sum", path});
+    if (sum.ending != "exit 0") {
+        return "no checksum: sha256sum " + path + " ended with " + sum.ending;
+    }
+    return Sha256Digest(sum.stdoutBytes, ToolVersion("sha256sum"));
+}
+
+// What is wrong with an SPDX document of a release in the folder DIST, as jq (JQ, as
+// ToolVersion names it) reads it: not JSON, not SPDX 2.3 (one problem that names jq), a release
+// file it names that is not there or has other bytes (its SHA-256 checksum, "" for none), a file
+// of the folder it does not name. A row of jq's that is not a file's name and checksum apart by
+// a tab is "unreadable (JQ): ROW". Empty when nothing is.
+inline std::vector<std::string> SbomProblems(const std::string& sbom, const std::string& dist, const std::string& jq)
 {
     const ChildResult parsed = RunChild({"jq", "-r",
                                          "if .spdxVersion != \"SPDX-2.3\" then error(\"not SPDX 2.3\") else "
                                          ".packages[] | select(.packageFileName) | "
-                                         "[.packageFileName, (.checksums[] | select(.algorithm == \"SHA256\") | "
-                                         ".checksumValue)] | @tsv end",
+                                         "[.packageFileName, (first((.checksums // [])[] | select(.algorithm == "
+                                         "\"SHA256\") | .checksumValue) // \"\")] | @tsv end",
                                          sbom});
     if (parsed.ending != "exit 0") {
-        return {"not a readable SPDX 2.3 JSON document"};
+        return {"not a readable SPDX 2.3 JSON document, as " + jq + " reads it"};
     }
     std::vector<std::string> problems;
     std::set<std::string> named;
     std::stringstream rows(parsed.stdoutBytes);
     for (std::string row; std::getline(rows, row);) {
-        const std::string file = row.substr(0, row.find('\t'));
-        const std::string checksum = row.substr(row.find('\t') + 1);
+        const std::size_t tab = row.find('\t');
+        if (tab == 0 || tab == std::string::npos || row.find('\t', tab + 1) != std::string::npos) {
+            problems.push_back(Unreadable(jq, row));
+            continue;
+        }
+        const std::string file = row.substr(0, tab);
+        const std::string checksum = row.substr(tab + 1);
         named.insert(file);
         if (!Exists(dist + "/" + file)) {
             problems.push_back(file + ": named in the document, but not released");
@@ -73,11 +94,12 @@ inline std::vector<std::string> SbomProblems(const std::string& sbom, const std:
 
 // The relationships of that type in an SPDX document, in C order, one row each: the file name
 // of the element they start from, then the given fields of the element they lead to, separated
-// by tabs; those that lead to the element LEFT_OUT are left out. One row "unreadable: HOW"
-// where jq cannot read the document.
+// by tabs; those that lead to the element LEFT_OUT ("" for none) are left out. One row
+// "unreadable (JQ): SBOM" where jq (JQ, as ToolVersion names it) cannot read the document,
+// and "unreadable (JQ): ROW" for a row of another number of fields.
 inline std::vector<std::string> SbomRelationships(const std::string& sbom, const std::string& type,
                                                   const std::vector<std::string>& relatedFields,
-                                                  const std::string& leftOut = "")
+                                                  const std::string& leftOut, const std::string& jq)
 {
     std::string fields;
     for (const std::string& field : relatedFields) {
@@ -89,9 +111,15 @@ inline std::vector<std::string> SbomRelationships(const std::string& sbom, const
          "and .relatedSpdxElement != $left_out) | [$by[.spdxElementId].packageFileName" + fields + "] | @tsv",
          sbom});
     if (related.ending != "exit 0") {
-        return {"unreadable: jq " + related.ending};
+        return {Unreadable(jq, sbom)};
     }
     std::vector<std::string> rows = Lines(related.stdoutBytes);
+    for (std::string& row : rows) {
+        // Split drops an empty last field: count the tabs.
+        if (static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) != relatedFields.size()) {
+            row = Unreadable(jq, row);
+        }
+    }
     std::sort(rows.begin(), rows.end());
     return rows;
 }

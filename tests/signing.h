@@ -8,16 +8,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "build_tree.h"
 #include "child_process.h"
 #include "commands.h"
+#include "gpg_output.h"
 #include "scratch_folder.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 
 // The public key of the key the release was signed with, as the release command leaves it
 // beside dist/ for the releaser to publish.
@@ -68,17 +69,17 @@ private:
     ScratchFolder folder_;
 };
 
-// The fingerprint of the one key in an armoured key file, or "unreadable: OUTPUT".
+// The fingerprint of the one key in an armoured key file, as gpg reads it (KeyFingerprint:
+// "unreadable (GPG): ..." where it cannot read what gpg lists); "no key: ..." where gpg
+// cannot import the file.
 inline std::string Fingerprint(const std::string& keyFile)
 {
     const VerifierHome keyring;
     const ChildResult shown = RunChild(keyring.Gpg({"--with-colons", "--import-options", "show-only", "--import", keyFile}));
-    std::smatch fingerprint;
-    if (shown.ending != "exit 0"
-        || !std::regex_search(shown.stdoutBytes, fingerprint, std::regex("(^|\n)fpr:::::::::([0-9A-F]{40}):\n"))) {
-        return "unreadable: " + shown.stdoutBytes;
+    if (shown.ending != "exit 0") {
+        return "no key: gpg --import of " + keyFile + " ended with " + shown.ending;
     }
-    return fingerprint[2].str();
+    return KeyFingerprint(shown.stdoutBytes, ToolVersion("gpg"));
 }
 
 #endif

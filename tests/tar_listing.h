@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tool_version.h"
 
 // The entries of a tar listing (tar -tv --numeric-owner) as "MODE UID/GID NAME" in archive
-// order, and the time of each in TIMES; one entry "unreadable: LINE" for a line it cannot read.
-inline std::vector<std::string> ArchiveEntries(const std::string& listing, std::set<std::string>& times)
+// order, and the time of each in TIMES; one entry "unreadable (TAR): LINE" for a line it cannot
+// read, TAR being the tar that listed it as ToolVersion names it.
+inline std::vector<std::string> ArchiveEntries(const std::string& listing, std::set<std::string>& times,
+                                               const std::string& tar)
 {
     std::vector<std::string> entries;
     const std::regex entry("([-d][-rwx]{9}) ([0-9]+/[0-9]+) +[0-9]+ ([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}(:[0-9]{2})?) (.+)");
@@ -23,7 +26,7 @@ inline std::vector<std::string> ArchiveEntries(const std::string& listing, std::
     for (std::string line; std::getline(lines, line);) {
         std::smatch fields;
         if (!std::regex_match(line, fields, entry)) {
-            return {"unreadable: " + line};
+            return {Unreadable(tar, line)};
         }
         entries.push_back(fields[1].str() + " " + fields[2].str() + " " + fields[5].str());
         times.insert(fields[3].str());

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: MIT
 // The readers of other tools' output, held to samples of every layout the supported systems'
 // tools print, and to one they cannot read: a reader that finds nothing where it cannot read
-// would let a broken program pass. None of these needs a build or a release.
+// would let a broken program pass. Where it cannot read, each says so in one form, naming the
+// tool and its version: "unreadable (TOOL VERSION): LINE". The fixtures pass a version of their
+// own, so that they hold whatever version is installed. None of these needs a build or a
+// release.
 #include <fstream>
 #include <map>
 #include <set>
@@ -17,6 +20,7 @@
 #include "build_tree.h"
 #include "case_table.h"
 #include "child_process.h"
+#include "dpkg_output.h"
 #include "elf_headers.h"
 #include "objdump_disassembly.h"
 #include "osslsigncode_output.h"
@@ -30,9 +34,33 @@
 #include "scratch_folder.h"
 #include "tar_listing.h"
 #include "text.h"
+#include "tool_version.h"
 #include "windows_text.h"
 
 namespace {
+
+// The tools as ToolVersion would name them, at versions no supported system has.
+const std::string Readelf = "readelf GNU readelf (GNU Binutils) 9.9";
+const std::string Objdump = "objdump GNU objdump (GNU Binutils) 9.9";
+const std::string Ld = "ld GNU ld (GNU Binutils) 9.9";
+const std::string Groff = "groff GNU groff version 9.9";
+const std::string Rpm = "rpm RPM version 9.9.9";
+const std::string Rpmlint = "rpmlint 9.9.9";
+const std::string Lintian = "lintian Lintian v9.9.9";
+const std::string Gpg = "gpg gpg (GnuPG) 9.9.9";
+const std::string Osslsigncode = "osslsigncode osslsigncode 9.9";
+const std::string DpkgQuery = "dpkg-query Debian dpkg-query package management program query tool version 9.9.9 (amd64).";
+const std::string DpkgDeb = "dpkg-deb Debian 'dpkg-deb' package archive backend version 9.9.9 (amd64).";
+const std::string Sha256sum = "sha256sum sha256sum (GNU coreutils) 9.9";
+const std::string Jq = "jq jq-9.9";
+const std::string Tar = "tar tar (GNU tar) 9.9";
+
+TEST(ToolVersion, NamesAToolThatSaysNoVersionWithHowTheQuestionEnded)
+{
+    EXPECT_EQ(ToolVersion("sigprobe-no-such-tool"),
+              "sigprobe-no-such-tool (no version: sigprobe-no-such-tool --version ended with status 127)");
+    EXPECT_EQ(Unreadable(Readelf, "a line"), "unreadable (readelf GNU readelf (GNU Binutils) 9.9): a line");
+}
 
 struct ObjdumpLayoutCase : NamedCase<ObjdumpLayoutCase> {
     std::string importTable;
@@ -71,7 +99,7 @@ class WindowsXpImports : public testing::TestWithParam<ObjdumpLayoutCase> {};
 
 TEST_P(WindowsXpImports, NameEveryImportBeyondTheList)
 {
-    const ImportTable table = ReadImportTable(GetParam().importTable);
+    const ImportTable table = ReadImportTable(GetParam().importTable, Objdump);
     EXPECT_EQ(table.unreadable, std::vector<std::string>{});
     EXPECT_EQ(ImportsBeyondOldestWindows(table.namesByDll, "PE32"),
               (std::vector<std::string>{"KERNEL32.dll!GetTickCount64", "bcrypt.dll!BCryptGenRandom"}));
@@ -99,11 +127,25 @@ TEST(WindowsXpImports, FailsOnALayoutItCannotRead)
                                               "\n"
                                               "\tDLL Name: msvcrt.dll\n"
                                               "\tvma:  Hint/Ord Member-Name Bound-To\n"
-                                              "\te378  __getmainargs  58\n");
+                                              "\te378  __getmainargs  58\n",
+                                              Objdump);
     EXPECT_EQ(table.unreadable,
-              (std::vector<std::string>{"\tvma:  Ordinal/Hint  Name", "\te378  __getmainargs  58"}));
-    EXPECT_EQ(ReadImportTable("Characteristics 0x102\n").unreadable,
-              std::vector<std::string>{"(no \"DLL Name:\" line in the output)"});
+              (std::vector<std::string>{"unreadable (objdump GNU objdump (GNU Binutils) 9.9): \tvma:  Ordinal/Hint  Name",
+                                        "unreadable (objdump GNU objdump (GNU Binutils) 9.9): \te378  __getmainargs  58"}));
+    EXPECT_EQ(ReadImportTable("Characteristics 0x102\n", Objdump).unreadable,
+              std::vector<std::string>{"unreadable (objdump GNU objdump (GNU Binutils) 9.9): (no \"DLL Name:\" line in the output)"});
+}
+
+// What the call throws, or "(nothing thrown)".
+template <typename Call>
+std::string Thrown(Call call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "(nothing thrown)";
 }
 
 TEST(ObjdumpLayout, ReadsTheSizeOfADataDirectoryEntryOrThrows)
@@ -112,10 +154,24 @@ TEST(ObjdumpLayout, ReadsTheSizeOfADataDirectoryEntryOrThrows)
                                   "Entry 4 00000000 00000000 Security Directory\n"
                                   "Entry 5 00012000 00000420 Base Relocation Directory [.reloc]\n"
                                   "Entry 6 00000000 00000000 Debug Directory\n";
-    EXPECT_EQ(DataDirectorySize(directory, "Base Relocation Directory"), 0x420UL);
-    EXPECT_EQ(DataDirectorySize(directory, "Security Directory"), 0UL);
-    EXPECT_THROW(DataDirectorySize("Entry 5 00012000 Base Relocation Directory\n", "Base Relocation Directory"),
-                 std::runtime_error);
+    EXPECT_EQ(DataDirectorySize(directory, "Base Relocation Directory", Objdump), 0x420UL);
+    EXPECT_EQ(DataDirectorySize(directory, "Security Directory", Objdump), 0UL);
+    EXPECT_EQ(Thrown([] {
+                  DataDirectorySize("Entry 5 00012000 Base Relocation Directory\n", "Base Relocation Directory", Objdump);
+              }),
+              "unreadable (objdump GNU objdump (GNU Binutils) 9.9): no data directory entry \"Base Relocation Directory\" "
+              "in:\nEntry 5 00012000 Base Relocation Directory\n");
+}
+
+TEST(ObjdumpLayout, ReadsAHeaderFieldOrThrows)
+{
+    // objdump -p's header fields, the same in binutils 2.40 and 2.44.
+    const std::string headers = "Magic\t\t\t010b\t(PE32)\nMajorOSystemVersion\t5\nMinorOSystemVersion\t1\n"
+                                "Subsystem\t\t00000003\t(Windows CUI)\n";
+    EXPECT_EQ(HeaderField(headers, "Magic", Objdump), "010b");
+    EXPECT_EQ(HeaderVersion(headers, "OSystemVersion", Objdump), (std::pair<unsigned long, unsigned long>{5, 1}));
+    EXPECT_EQ(Thrown([] { HeaderField("Subsystem: 3\n", "Subsystem", Objdump); }),
+              "unreadable (objdump GNU objdump (GNU Binutils) 9.9): no line \"Subsystem\" in:\nSubsystem: 3\n");
 }
 
 TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
@@ -133,7 +189,8 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
         "Dynamic section at offset 0xaecc8 contains 2 entries:\n"
         "  Tag        Type                         Name/Value\n"
         " 0x000000000000001e (FLAGS)              BIND_NOW\n"
-        " 0x0000000000000000 (NULL)               0x0\n");
+        " 0x0000000000000000 (NULL)               0x0\n",
+        Readelf);
     EXPECT_EQ(headers.unreadable, std::vector<std::string>{});
     EXPECT_EQ(headers.type, "DYN (Position-Independent Executable file)");
     EXPECT_EQ(headers.segments, (std::vector<std::string>{"LOAD", "GNU_RELRO", "GNU_STACK"}));
@@ -150,10 +207,11 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
                                      "  GNU_STACK      0x000000 0x00000000 0x00000000 0x00000 0x00000 0x10\n"
                                      "\n"
                                      "There is no dynamic section in this file.\n";
-    const ElfHeaders i386 = ReadElfHeaders(i386Segments);
+    const ElfHeaders i386 = ReadElfHeaders(i386Segments, Readelf);
     EXPECT_EQ(SegmentFlags(i386, "LOAD"), std::vector<std::string>{"R E"});
     EXPECT_EQ(i386.unreadable,
-              std::vector<std::string>{"  GNU_STACK      0x000000 0x00000000 0x00000000 0x00000 0x00000 0x10"});
+              std::vector<std::string>{"unreadable (readelf GNU readelf (GNU Binutils) 9.9):   GNU_STACK      0x000000 "
+                                       "0x00000000 0x00000000 0x00000 0x00000 0x10"});
 
     // A dynamic section that says it has more entries than it lists, a row of no known form,
     // and no program headers at all.
@@ -161,11 +219,16 @@ TEST(ReadelfLayout, ReadsTheTablesAndNamesWhatItCannotRead)
                              "Dynamic section at offset 0x2dc0 contains 3 entries:\n"
                              "  Tag        Type                         Name/Value\n"
                              " 0x0000000000000001 NEEDED             Shared library: [libc.so.6]\n"
-                             " 0x0000000000000000 (NULL)               0x0\n")
+                             " 0x0000000000000000 (NULL)               0x0\n",
+                             Readelf)
                   .unreadable,
-              (std::vector<std::string>{" 0x0000000000000001 NEEDED             Shared library: [libc.so.6]",
-                                        "Dynamic section at offset 0x2dc0 contains 3 entries: (read 1)",
-                                        "(no machine, file type, program headers or dynamic section found)"}));
+              (std::vector<std::string>{
+                  "unreadable (readelf GNU readelf (GNU Binutils) 9.9):  0x0000000000000001 NEEDED             Shared "
+                  "library: [libc.so.6]",
+                  "unreadable (readelf GNU readelf (GNU Binutils) 9.9): Dynamic section at offset 0x2dc0 contains 3 "
+                  "entries: (read 1)",
+                  "unreadable (readelf GNU readelf (GNU Binutils) 9.9): (no machine, file type, program headers or dynamic "
+                  "section found)"}));
 }
 
 TEST(ObjdumpLayout, ReadsTheFlagOfEachPrintf)
@@ -178,30 +241,36 @@ TEST(ObjdumpLayout, ReadsTheFlagOfEachPrintf)
                               "    107c:\tmov    $0x2,%edi\n"
                               "    1087:\tcall   1040 <__printf_chk@plt>\n"
                               "    1097:\tmov    $0x1,%edi\n"
-                              "    109c:\tcall   1040 <__printf_chk@plt>\n"),
+                              "    109c:\tcall   1040 <__printf_chk@plt>\n",
+                              Objdump),
               (std::vector<std::string>{"2", "1"}));
     EXPECT_EQ(PrintfCallFlags("00003620 <main>:\n"
                               "    363f:\tmovl   $0xd,(%esp)\n"
                               "    3646:\tcall   a650 <__bsd_signal>\n"
                               "    3650:\tmovl   $0x2,(%esp)\n"
                               "    3657:\tmov    %eax,0x8(%esp)\n"
-                              "    3667:\tcall   29b80 <___printf_chk>\n"),
+                              "    3667:\tcall   29b80 <___printf_chk>\n",
+                              Objdump),
               std::vector<std::string>{"2"});
     // clang's call of plain printf, which takes no flag: a constant before it is printf's own.
     EXPECT_EQ(PrintfCallFlags("0000000000001170 <main>:\n"
                               "    117f:\tcall   1040 <signal@plt>\n"
                               "    118f:\tmov    $0x2004,%edi\n"
                               "    1196:\tcall   1030 <printf@plt>\n"
-                              "    11a6:\tcall   1030 <printf@plt>\n"),
+                              "    11a6:\tcall   1030 <printf@plt>\n",
+                              Objdump),
               (std::vector<std::string>{"plain", "plain"}));
     // A flag passed in a register the reader does not follow, and a function with no call.
     EXPECT_EQ(PrintfCallFlags("    1066:\tmov    $0xd,%edi\n"
                               "    106b:\tcall   1030 <signal@plt>\n"
                               "    107c:\tmov    %ebx,%edi\n"
-                              "    1087:\tcall   1040 <__printf_chk@plt>\n"),
-              std::vector<std::string>{"unreadable:     1087:\tcall   1040 <__printf_chk@plt>"});
-    EXPECT_EQ(PrintfCallFlags("    1066:\tret\n"),
-              std::vector<std::string>{"unreadable: (no call of printf in)\n    1066:\tret\n"});
+                              "    1087:\tcall   1040 <__printf_chk@plt>\n",
+                              Objdump),
+              std::vector<std::string>{"unreadable (objdump GNU objdump (GNU Binutils) 9.9):     1087:\tcall   1040 "
+                                       "<__printf_chk@plt>"});
+    EXPECT_EQ(PrintfCallFlags("    1066:\tret\n", Objdump),
+              std::vector<std::string>{"unreadable (objdump GNU objdump (GNU Binutils) 9.9): (no call of the checked printf "
+                                       "in)\n    1066:\tret\n"});
 }
 
 TEST(ReadelfLayout, FindsATableByItsHeading)
@@ -213,29 +282,52 @@ TEST(ReadelfLayout, FindsATableByItsHeading)
     EXPECT_EQ(Table(text, "Version needs section "), "");
 }
 
-TEST(ReadelfLayout, ReadsImportedFunctions)
+TEST(ReadelfLayout, ReadsImportedFunctionsAndNamesWhatItCannotRead)
 {
-    EXPECT_EQ(ImportedFunctions("Symbol table '.dynsym' contains 9 entries:\n"
+    // readelf -W --dyn-syms, cut down, of an x86-64 build with an i386 row among its rows.
+    const std::string heading = "Symbol table '.dynsym' contains 5 entries:\n"
                                 "   Num:    Value          Size Type    Bind   Vis      Ndx Name\n"
-                                "     0: 0000000000000000     0 NOTYPE  LOCAL  DEFAULT  UND \n"
-                                "     1: 0000000000000000     0 FUNC    GLOBAL DEFAULT  UND __libc_start_main@GLIBC_2.34 (2)\n"
-                                "     2: 0000000000000000     0 NOTYPE  WEAK   DEFAULT  UND __gmon_start__\n"
-                                "     3: 00000000 0 FUNC    GLOBAL DEFAULT  UND getenv@GLIBC_2.0 (3)\n"
-                                "     4: 0000000000004010     4 OBJECT  GLOBAL DEFAULT   24 stdout@GLIBC_2.2.5 (4)\n"),
+                                "     0: 0000000000000000     0 NOTYPE  LOCAL  DEFAULT  UND \n";
+    EXPECT_EQ(ImportedFunctions(heading
+                                    + "     1: 0000000000000000     0 FUNC    GLOBAL DEFAULT  UND __libc_start_main@GLIBC_2.34 (2)\n"
+                                      "     2: 0000000000000000     0 NOTYPE  WEAK   DEFAULT  UND __gmon_start__\n"
+                                      "     3: 00000000 0 FUNC    GLOBAL DEFAULT  UND getenv@GLIBC_2.0 (3)\n"
+                                      "     4: 0000000000004010     4 OBJECT  GLOBAL DEFAULT   24 stdout@GLIBC_2.2.5 (4)\n",
+                                Readelf),
               (std::set<std::string>{"__libc_start_main", "getenv"}));
+    // A row without its visibility, fewer rows than the heading counts, and no table at all.
+    EXPECT_EQ(ImportedFunctions(heading + "     1: 0000000000000000     0 FUNC    GLOBAL UND getenv\n", Readelf),
+              (std::set<std::string>{
+                  "unreadable (readelf GNU readelf (GNU Binutils) 9.9):      1: 0000000000000000     0 FUNC    GLOBAL "
+                  "UND getenv",
+                  "unreadable (readelf GNU readelf (GNU Binutils) 9.9): Symbol table '.dynsym' contains 5 entries: (read 1)"}));
+    EXPECT_EQ(ImportedFunctions("", Readelf),
+              std::set<std::string>{"unreadable (readelf GNU readelf (GNU Binutils) 9.9): (no symbol table of .dynsym)"});
 }
 
 TEST(ReadelfLayout, ReadsTheNewestGlibcVersionOrSaysItCannot)
 {
-    EXPECT_EQ(NewestGlibcNeeded("\nNo version information found in this file.\n"), "none");
+    EXPECT_EQ(NewestGlibcNeeded("\nNo version information found in this file.\n", Readelf), "none");
+    const std::string needs = "Version needs section '.gnu.version_r' contains 2 entries:\n"
+                              " Addr: 0x0000000000000540  Offset: 0x00000540  Link: 7 (.dynstr)\n"
+                              "  000000: Version: 1  File: libgcc_s.so.1  Cnt: 1\n"
+                              "  0x0010:   Name: GCC_3.0  Flags: none  Version: 5\n"
+                              "  0x0020: Version: 1  File: libc.so.6  Cnt: 3\n"
+                              "  0x0030:   Name: GLIBC_2.3.4  Flags: none  Version: 4\n"
+                              "  0x0040:   Name: GLIBC_2.2.5  Flags: none  Version: 3\n";
+    EXPECT_EQ(NewestGlibcNeeded(needs + "  0x0050:   Name: GLIBC_2.34  Flags: none  Version: 2\n", Readelf), "2.34");
+    // A need of no known form, which may well be the newest; no table; no GLIBC_ version.
+    EXPECT_EQ(NewestGlibcNeeded(needs + "  0x0050: Name: GLIBC_2.35, flags none, version 2\n", Readelf),
+              "unreadable (readelf GNU readelf (GNU Binutils) 9.9):   0x0050: Name: GLIBC_2.35, flags none, version 2");
+    EXPECT_EQ(NewestGlibcNeeded("Version needs: libc.so.6 GLIBC_2.34\n", Readelf),
+              "unreadable (readelf GNU readelf (GNU Binutils) 9.9): Version needs: libc.so.6 GLIBC_2.34\n");
     EXPECT_EQ(NewestGlibcNeeded("Version needs section '.gnu.version_r' contains 1 entry:\n"
-                                " Addr: 0x0000000000000540  Offset: 0x00000540  Link: 7 (.dynstr)\n"
-                                "  000000: Version: 1  File: libc.so.6  Cnt: 3\n"
-                                "  0x0010:   Name: GLIBC_2.3.4  Flags: none  Version: 4\n"
-                                "  0x0020:   Name: GLIBC_2.2.5  Flags: none  Version: 3\n"
-                                "  0x0030:   Name: GLIBC_2.34  Flags: none  Version: 2\n"),
-              "2.34");
-    EXPECT_EQ(NewestGlibcNeeded("Version needs: libc.so.6 GLIBC_2.34\n"), "unreadable: Version needs: libc.so.6 GLIBC_2.34\n");
+                                "  000000: Version: 1  File: libgcc_s.so.1  Cnt: 1\n"
+                                "  0x0010:   Name: GCC_3.0  Flags: none  Version: 5\n",
+                                Readelf),
+              "unreadable (readelf GNU readelf (GNU Binutils) 9.9): (no GLIBC_ version among the needs)\nVersion needs "
+              "section '.gnu.version_r' contains 1 entry:\n  000000: Version: 1  File: libgcc_s.so.1  Cnt: 1\n  0x0010:   "
+              "Name: GCC_3.0  Flags: none  Version: 5\n");
 }
 
 TEST(WindowsTextCheck, FindsEveryBareLineFeed)
@@ -276,7 +368,7 @@ class ManPageLayout : public testing::TestWithParam<GroffLayoutCase> {};
 TEST_P(ManPageLayout, FindsSectionsAndMarkedBlocks)
 {
     const std::string& rendered = GetParam().rendered;
-    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES"), "GNU groff"), (std::vector<std::string>{"x=1\n\n  y\n", "z\n"}));
+    EXPECT_EQ(ManBlocks(ManSection(rendered, "EXAMPLES"), Groff), (std::vector<std::string>{"x=1\n\n  y\n", "z\n"}));
     EXPECT_EQ(ManSection(rendered, "SEE ALSO"), std::vector<std::string>{});
 }
 
@@ -290,36 +382,37 @@ TEST(ManPageLayout, MarksEachNoFillBlockOfTheSource)
 
 TEST(ManPageLayout, FailsNamingGroffOnALayoutItCannotRead)
 {
-    const std::string groff = "GNU groff version 9.0";
     // A line of a block left of the start marker, and a block that never ends.
-    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1", "    y", "       >>>block"}, groff),
-              std::vector<std::string>{"unreadable (GNU groff version 9.0):     y"});
-    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1"}, groff),
-              std::vector<std::string>{"unreadable (GNU groff version 9.0): no end of the block x=1\n"});
+    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1", "    y", "       >>>block"}, Groff),
+              std::vector<std::string>{"unreadable (groff GNU groff version 9.9):     y"});
+    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1"}, Groff),
+              std::vector<std::string>{"unreadable (groff GNU groff version 9.9): no end of the block x=1\n"});
     // An end marker at another indentation than its start, and one with no start.
-    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1", "      >>>block"}, groff),
-              std::vector<std::string>{"unreadable (GNU groff version 9.0):       >>>block"});
-    EXPECT_EQ(ManBlocks({"       >>>block"}, groff),
-              std::vector<std::string>{"unreadable (GNU groff version 9.0):        >>>block"});
+    EXPECT_EQ(ManBlocks({"       <<<block", "       x=1", "      >>>block"}, Groff),
+              std::vector<std::string>{"unreadable (groff GNU groff version 9.9):       >>>block"});
+    EXPECT_EQ(ManBlocks({"       >>>block"}, Groff),
+              std::vector<std::string>{"unreadable (groff GNU groff version 9.9):        >>>block"});
 }
 
 TEST(RpmFileListReader, KeepsRegularFilesAndFailsOnOtherLines)
 {
     EXPECT_EQ(RpmRegularFiles("drwxr-xr-x /usr/share/doc/sigprobe\n-rwxr-xr-x /usr/bin/sigprobe\n"
-                              "lrwxrwxrwx /usr/bin/link\n-rw-r--r-- /usr/share/doc/sigprobe/README.md\n"),
+                              "lrwxrwxrwx /usr/bin/link\n-rw-r--r-- /usr/share/doc/sigprobe/README.md\n",
+                              Rpm),
               (std::vector<std::string>{"/usr/bin/sigprobe", "/usr/share/doc/sigprobe/README.md"}));
-    EXPECT_EQ(RpmRegularFiles("(none)\n"), std::vector<std::string>{"unreadable: (none)"});
-    EXPECT_EQ(RpmRegularFiles("-rwxr-xr-x usr/bin/sigprobe\n"),
-              std::vector<std::string>{"unreadable: -rwxr-xr-x usr/bin/sigprobe"});
+    EXPECT_EQ(RpmRegularFiles("(none)\n", Rpm), std::vector<std::string>{"unreadable (rpm RPM version 9.9.9): (none)"});
+    EXPECT_EQ(RpmRegularFiles("-rwxr-xr-x usr/bin/sigprobe\n", Rpm),
+              std::vector<std::string>{"unreadable (rpm RPM version 9.9.9): -rwxr-xr-x usr/bin/sigprobe"});
 }
 
 TEST(RpmFileListReader, FindsTheLicenceFilesAndFailsOnOtherLines)
 {
     EXPECT_EQ(RpmLicenceFiles(" /usr/bin/sigprobe\n /usr/share/doc/sigprobe\nd /usr/share/doc/sigprobe/README.md\n"
-                              "dl /usr/share/doc/sigprobe/copyright\nl /usr/share/licenses/sigprobe/LICENSE\n"),
+                              "dl /usr/share/doc/sigprobe/copyright\nl /usr/share/licenses/sigprobe/LICENSE\n",
+                              Rpm),
               (std::vector<std::string>{"/usr/share/doc/sigprobe/copyright", "/usr/share/licenses/sigprobe/LICENSE"}));
-    EXPECT_EQ(RpmLicenceFiles("d /usr/share/doc/sigprobe/copyright\n"), std::vector<std::string>{});
-    EXPECT_EQ(RpmLicenceFiles("(none)\n"), std::vector<std::string>{"unreadable: (none)"});
+    EXPECT_EQ(RpmLicenceFiles("d /usr/share/doc/sigprobe/copyright\n", Rpm), std::vector<std::string>{});
+    EXPECT_EQ(RpmLicenceFiles("(none)\n", Rpm), std::vector<std::string>{"unreadable (rpm RPM version 9.9.9): (none)"});
 }
 
 TEST(LintianLayout, ReadsEachOverrideWithItsJustificationAndFailsOnOtherLines)
@@ -329,14 +422,17 @@ TEST(LintianLayout, ReadsEachOverrideWithItsJustificationAndFailsOnOtherLines)
     EXPECT_EQ(LintianOverrides("N: This static PIE is an ELF file of type DYN with no NEEDED entries: a\n"
                                "N: program that needs no library at all.\n"
                                "O: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]\n"
-                               "O: sigprobe-static: statically-linked-binary [usr/bin/sigprobe]\n"),
+                               "O: sigprobe-static: statically-linked-binary [usr/bin/sigprobe]\n",
+                               Lintian),
               (Overrides{{"sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]",
                           "This static PIE is an ELF file of type DYN with no NEEDED entries: a program that needs "
                           "no library at all."},
                          {"sigprobe-static: statically-linked-binary [usr/bin/sigprobe]", ""}}));
-    EXPECT_EQ(LintianOverrides(""), Overrides{});
-    EXPECT_EQ(LintianOverrides("W: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]\n"),
-              (Overrides{{"unreadable: W: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]", ""}}));
+    EXPECT_EQ(LintianOverrides("", Lintian), Overrides{});
+    EXPECT_EQ(LintianOverrides("W: sigprobe-static: shared-library-lacks-prerequisites [usr/bin/sigprobe]\n", Lintian),
+              (Overrides{{"unreadable (lintian Lintian v9.9.9): W: sigprobe-static: shared-library-lacks-prerequisites "
+                          "[usr/bin/sigprobe]",
+                          ""}}));
 }
 
 TEST(RpmlintLayout, ReadsTheErrorsOfEachRelease)
@@ -344,37 +440,74 @@ TEST(RpmlintLayout, ReadsTheErrorsOfEachRelease)
     // rpmlint 2.4 (Debian 12, with rpm 4.18's short key ID), 2.7 (Debian 13), which counts
     // filtered messages too, and 2.8 (testing, with rpm 6's long key ID).
     EXPECT_EQ(RpmlintErrors("sigprobe.x86_64: W: invalid-license MIT\n"
-                            " 1 packages and 0 specfiles checked; 0 errors, 2 warnings, 0 badness; has taken 0.1 s \n"),
+                            " 1 packages and 0 specfiles checked; 0 errors, 2 warnings, 0 badness; has taken 0.1 s \n",
+                            Rpmlint),
               std::vector<std::string>{});
     EXPECT_EQ(RpmlintErrors("sigprobe.x86_64: E: unknown-key 22e7bc8a\nsigprobe.x86_64: W: invalid-license MIT\n"
-                            " 1 packages and 0 specfiles checked; 1 errors, 1 warnings, 1 badness; has taken 0.5 s \n"),
+                            " 1 packages and 0 specfiles checked; 1 errors, 1 warnings, 1 badness; has taken 0.5 s \n",
+                            Rpmlint),
               std::vector<std::string>{"unknown-key 22e7bc8a"});
     EXPECT_EQ(RpmlintErrors("\nsigprobe.x86_64: E: no-binary\n"
                             " 1 packages and 0 specfiles checked; 1 errors, 1 warnings, 1 filtered, 0 badness; has "
-                            "taken 0.1 s \n"),
+                            "taken 0.1 s \n",
+                            Rpmlint),
               std::vector<std::string>{"no-binary"});
     EXPECT_EQ(RpmlintErrors("============================ rpmlint session starts ============================\n"
                             "rpmlint: 2.8.0\n\nsigprobe.x86_64: E: unknown-key 9cf683ce22e7bc8a\n"
                             " 1 packages and 0 specfiles checked; 1 errors, 0 warnings, 0 filtered, 1 badness; has "
-                            "taken 0.4 s \n"),
+                            "taken 0.4 s \n",
+                            Rpmlint),
               std::vector<std::string>{"unknown-key 9cf683ce22e7bc8a"});
     // No closing line, and a count that does not match the errors shown.
-    EXPECT_EQ(RpmlintErrors("Checked 1 package: no errors\n"),
-              std::vector<std::string>{"unreadable: Checked 1 package: no errors\n"});
+    EXPECT_EQ(RpmlintErrors("Checked 1 package: no errors\n", Rpmlint),
+              std::vector<std::string>{"unreadable (rpmlint 9.9.9): Checked 1 package: no errors\n"});
     const std::string miscounted = "sigprobe.x86_64 E no-binary\n"
                                    " 1 packages and 0 specfiles checked; 1 errors, 0 warnings, 0 badness; has taken 0.1 s \n";
-    EXPECT_EQ(RpmlintErrors(miscounted), std::vector<std::string>{"unreadable: " + miscounted});
+    EXPECT_EQ(RpmlintErrors(miscounted, Rpmlint),
+              std::vector<std::string>{"unreadable (rpmlint 9.9.9): sigprobe.x86_64 E no-binary\n 1 packages and 0 specfiles "
+                                       "checked; 1 errors, 0 warnings, 0 badness; has taken 0.1 s \n"});
 }
 
 TEST(SignatureVerdictReader, ReadsGoodAndBadSignaturesAndFailsOnAnythingElse)
 {
     EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG 6F746264BF0A746B sigprobe test\n"
                                "[GNUPG:] VALIDSIG 7BD8BAA11BB27C41A1B97F936F746264BF0A746B 2026-12-14 1797\n"
-                               "[GNUPG:] TRUST_UNDEFINED 0 pgp\n"),
+                               "[GNUPG:] TRUST_UNDEFINED 0 pgp\n",
+                               Gpg),
               "GOODSIG 6F746264BF0A746B VALIDSIG 7BD8BAA11BB27C41A1B97F936F746264BF0A746B");
-    EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 6F746264BF0A746B sigprobe test\n"),
+    EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 6F746264BF0A746B sigprobe test\n", Gpg),
               "BADSIG 6F746264BF0A746B");
-    EXPECT_EQ(SignatureVerdict("gpg: no valid OpenPGP data found.\n"), "unreadable: gpg: no valid OpenPGP data found.\n");
+    // A line that is no status line, and status lines that give no verdict.
+    EXPECT_EQ(SignatureVerdict("gpg: no valid OpenPGP data found.\n", Gpg),
+              "unreadable (gpg gpg (GnuPG) 9.9.9): gpg: no valid OpenPGP data found.");
+    EXPECT_EQ(SignatureVerdict("[GNUPG:] NEWSIG\n[GNUPG:] SIGNATURE_GOOD 6F746264BF0A746B\n", Gpg),
+              "unreadable (gpg gpg (GnuPG) 9.9.9): [GNUPG:] NEWSIG\n[GNUPG:] SIGNATURE_GOOD 6F746264BF0A746B\n");
+}
+
+TEST(GpgKeyListingReader, ReadsThePrimaryKeysFingerprintOrSaysItCannot)
+{
+    // gpg --with-colons --import-options show-only --import of a key with a subkey, and
+    // --list-secret-keys, as gpg 2.2 (Debian 12) and 2.4 (Debian 13, testing) print them.
+    EXPECT_EQ(KeyFingerprint("pub:-:255:22:EF12DFF6A617B734:1797360011:::-:::scSC:::::ed25519:::0:\n"
+                             "fpr:::::::::5E699B45ED2A368C0ECED867EF12DFF6A617B734:\n"
+                             "uid:-::::1797360011::9819063CCB2459790B91EE0BD18D3D826DEA98B4::x <x@example.invalid>::::::::::0:\n"
+                             "sub:-:255:18:1B2C3D4E5F607182:1797360011::::::e:::::cv25519::\n"
+                             "fpr:::::::::0123456789ABCDEF0123456789ABCDEF01234567:\n",
+                             Gpg),
+              "5E699B45ED2A368C0ECED867EF12DFF6A617B734");
+    EXPECT_EQ(KeyFingerprint("sec:u:255:22:EF12DFF6A617B734:1797360011:::u:::scSC:::+::ed25519:::0:\n"
+                             "fpr:::::::::5E699B45ED2A368C0ECED867EF12DFF6A617B734:\n"
+                             "grp:::::::::AAE09DDCFE8833FD922DE67B6AC1763773E29A90:\n",
+                             Gpg),
+              "5E699B45ED2A368C0ECED867EF12DFF6A617B734");
+    // gpg --fingerprint's human layout, a fingerprint of another length, and no key at all.
+    EXPECT_EQ(KeyFingerprint("pub   ed25519 2026-12-14 [SC]\n      5E699B45ED2A368C0ECED867EF12DFF6A617B734\n", Gpg),
+              "unreadable (gpg gpg (GnuPG) 9.9.9): pub   ed25519 2026-12-14 [SC]");
+    EXPECT_EQ(KeyFingerprint("pub:-:255:22:EF12DFF6A617B734:1797360011:::-:::scSC:::::ed25519:::0:\n"
+                             "fpr:::::::::5E699B45ED2A368C0ECED867EF12DFF6A617B7345E699B45ED2A368C:\n",
+                             Gpg),
+              "unreadable (gpg gpg (GnuPG) 9.9.9): fpr:::::::::5E699B45ED2A368C0ECED867EF12DFF6A617B7345E699B45ED2A368C:");
+    EXPECT_EQ(KeyFingerprint("tru::1:1797360011:0:3:1:5\n", Gpg), "unreadable (gpg gpg (GnuPG) 9.9.9): tru::1:1797360011:0:3:1:5\n");
 }
 
 // osslsigncode verify's output around the signers, in the layouts of 2.5 (Debian 12), 2.9
@@ -400,26 +533,22 @@ class AuthenticodeSignerLayout : public testing::TestWithParam<SignerSample> {};
 
 TEST_P(AuthenticodeSignerLayout, ReadsTheSignersCommonName)
 {
-    EXPECT_EQ(SignerCommonName(GetParam().output, "osslsigncode 2.x"), "The sigprobe developers");
+    EXPECT_EQ(SignerCommonName(GetParam().output, Osslsigncode), "The sigprobe developers");
 }
 
 INSTANTIATE_TEST_SUITE_P(OsslsigncodeLayouts, AuthenticodeSignerLayout, testing::ValuesIn(SignerSamples), CaseNames());
 
 TEST(AuthenticodeSignerLayout, FailsNamingOsslsigncodeOnALayoutItCannotRead)
 {
-    const std::string certificates = "Number of certificates: 1\n\tSigner #0:\n\t\tSubject: /CN=another subject\n";
-    for (const std::string& other : {std::string("No signature found\n\nFailed\n"),
-                                     // The subject elsewhere than under the signer's certificate.
-                                     certificates,
-                                     // A subject without a common name.
-                                     std::string("Signer's certificate:\n\tSigner #0:\n\t\tSubject: /O=Example\n")}) {
-        try {
-            const std::string name = SignerCommonName(other, "osslsigncode 9.0");
-            ADD_FAILURE() << "read \"" << name << "\" from " << other;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()).rfind("osslsigncode 9.0 printed ", 0), 0U) << error.what();
-        }
-    }
+    EXPECT_EQ(SignerCommonName("No signature found\n\nFailed\n", Osslsigncode),
+              "unreadable (osslsigncode osslsigncode 9.9): No signature found\n\nFailed\n");
+    // The subject elsewhere than under the signer's certificate.
+    EXPECT_EQ(SignerCommonName("Number of certificates: 1\n\tSigner #0:\n\t\tSubject: /CN=another subject\n", Osslsigncode),
+              "unreadable (osslsigncode osslsigncode 9.9): Number of certificates: 1\n\tSigner #0:\n\t\tSubject: /CN=another "
+              "subject\n");
+    // A subject without a common name.
+    EXPECT_EQ(SignerCommonName("Signer's certificate:\n\tSigner #0:\n\t\tSubject: /O=Example\n", Osslsigncode),
+              "unreadable (osslsigncode osslsigncode 9.9): \t\tSubject: /O=Example");
 }
 
 TEST(ReleaseKeyReader, ReadsTheReportedFingerprintOrSaysItCannot)
@@ -432,8 +561,8 @@ TEST(ReleaseKeyReader, ReadsTheReportedFingerprintOrSaysItCannot)
     // gpg --fingerprint's grouped digits, and a bare key.
     EXPECT_EQ(ReportedFingerprint("Key:\n9458 C02A 177B 2A85 03AA  7BE9 9D12 62FC 2384 5F7A\n\n"
                                   "-----BEGIN PGP PUBLIC KEY BLOCK-----\n"),
-              "unreadable: Key:\n9458 C02A 177B 2A85 03AA  7BE9 9D12 62FC 2384 5F7A\n\n");
-    EXPECT_EQ(ReportedFingerprint("-----BEGIN PGP PUBLIC KEY BLOCK-----\n"), "unreadable: ");
+              "unreadable (the release command's key file): Key:\n9458 C02A 177B 2A85 03AA  7BE9 9D12 62FC 2384 5F7A\n\n");
+    EXPECT_EQ(ReportedFingerprint("-----BEGIN PGP PUBLIC KEY BLOCK-----\n"), "unreadable (the release command's key file): ");
 }
 
 TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
@@ -447,9 +576,14 @@ TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
                           "Linker script and memory map\n\n"
                           " .text          0x0000000000001000       0x10 /usr/lib/x86_64-linux-gnu/libc.a(exit.o)\n";
     const std::string glibc = RunChild({"dpkg-query", "-W", "-f", "${source:Version}", "libc6-dev"}).stdoutBytes;
-    EXPECT_EQ(EmbeddedByLinkMap(map), (std::vector<EmbeddedSource>{{"glibc", glibc, "libc.a"}}));
-    EXPECT_EQ(EmbeddedByLinkMap(folder.path() + "/missing.map"),
-              (std::vector<EmbeddedSource>{{"unreadable map", folder.path() + "/missing.map", ""}}));
+    EXPECT_EQ(EmbeddedByLinkMap(map, Ld), (std::vector<EmbeddedSource>{{"glibc", glibc, "libc.a"}}));
+    // A map of another linker's layout, and none at all.
+    const std::string other = folder.path() + "/other.map";
+    std::ofstream(other) << "Memory map of program\n\n/usr/lib/x86_64-linux-gnu/libc.a(printf.o)\n";
+    EXPECT_EQ(EmbeddedByLinkMap(other, Ld),
+              (std::vector<EmbeddedSource>{{"unreadable (ld GNU ld (GNU Binutils) 9.9): " + other, "", ""}}));
+    EXPECT_EQ(EmbeddedByLinkMap(folder.path() + "/missing.map", Ld),
+              (std::vector<EmbeddedSource>{{"unreadable (ld GNU ld (GNU Binutils) 9.9): " + folder.path() + "/missing.map", "", ""}}));
 
     EXPECT_EQ(EmbeddedByNotice("This program contains code of the following libraries.\n\n"
                                "mingw-w64 runtime, version 10.0.0\n"
@@ -468,13 +602,51 @@ TEST(EmbeddedReaders, ReadTheLinkMapAndTheNotice)
                                            {"mingw-w64", "10.0.0-3", "libmingw32.a libmsvcrt.a"}}));
 }
 
+TEST(DpkgLayout, ReadsAnOwnerOrSaysItCannot)
+{
+    // dpkg-query -S, with a diversion before the owner, and with two owners of one folder.
+    EXPECT_EQ(DpkgOwner("libc6-dev:amd64: /usr/lib/x86_64-linux-gnu/libc.a\n", DpkgQuery), "libc6-dev:amd64");
+    EXPECT_EQ(DpkgOwner("diversion by dash from: /bin/sh\ndiversion by dash to: /bin/sh.distrib\ndash: /bin/sh\n", DpkgQuery),
+              "dash");
+    EXPECT_EQ(DpkgOwner("libc6:amd64, libc6:i386: /usr/share/doc/libc6\n", DpkgQuery), "libc6:amd64, libc6:i386");
+    EXPECT_EQ(DpkgOwner("/usr/lib/x86_64-linux-gnu/libc.a is in libc6-dev\n", DpkgQuery),
+              "unreadable (dpkg-query Debian dpkg-query package management program query tool version 9.9.9 (amd64).): "
+              "/usr/lib/x86_64-linux-gnu/libc.a is in libc6-dev");
+    EXPECT_EQ(DpkgOwner("", DpkgQuery),
+              "unreadable (dpkg-query Debian dpkg-query package management program query tool version 9.9.9 (amd64).): ");
+    // ${source:Package} ${source:Version}, and another layout.
+    EXPECT_EQ(DpkgSourceFacts("glibc 2.36-9+deb12u13", DpkgQuery), "glibc 2.36-9+deb12u13");
+    EXPECT_EQ(DpkgSourceFacts("glibc\t2.36-9+deb12u13\n", DpkgQuery),
+              "unreadable (dpkg-query Debian dpkg-query package management program query tool version 9.9.9 (amd64).): "
+              "glibc\t2.36-9+deb12u13\n");
+}
+
+TEST(DpkgLayout, ReadsADescriptionOrSaysItCannot)
+{
+    EXPECT_EQ(DebDescriptionText("Reports the processor\n First paragraph,\n on two lines.\n .\n Second.\n", DpkgDeb),
+              "First paragraph,\non two lines.\n\nSecond.\n");
+    EXPECT_EQ(DebDescriptionText("Reports the processor\n First paragraph,\non two lines.\n", DpkgDeb),
+              "unreadable (dpkg-deb Debian 'dpkg-deb' package archive backend version 9.9.9 (amd64).): on two lines.");
+}
+
+TEST(Sha256sumLayout, ReadsADigestOrSaysItCannot)
+{
+    const std::string digest = "bc4a71180870f7945155fbb02f4b0a2e3faa2a62d6d31b7039013055ed19869a";
+    EXPECT_EQ(Sha256Digest(digest + "  /tmp/a.deb\n", Sha256sum), digest);
+    // The BSD layout of sha256sum --tag.
+    EXPECT_EQ(Sha256Digest("SHA256 (/tmp/a.deb) = " + digest + "\n", Sha256sum),
+              "unreadable (sha256sum sha256sum (GNU coreutils) 9.9): SHA256 (/tmp/a.deb) = " + digest + "\n");
+}
+
 TEST(SbomCheck, FailsOnBrokenJsonAndOnFilesItCannotFind)
 {
     const ScratchFolder dist;
     std::ofstream(dist.path() + "/a.deb") << "package";
     std::ofstream(dist.path() + "/broken.json") << "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [";
-    EXPECT_EQ(SbomProblems(dist.path() + "/broken.json", dist.path()),
-              std::vector<std::string>{"not a readable SPDX 2.3 JSON document"});
+    EXPECT_EQ(SbomProblems(dist.path() + "/broken.json", dist.path(), Jq),
+              std::vector<std::string>{"not a readable SPDX 2.3 JSON document, as jq jq-9.9 reads it"});
+    EXPECT_EQ(SbomRelationships(dist.path() + "/broken.json", "CONTAINS", {"name"}, "", Jq),
+              std::vector<std::string>{"unreadable (jq jq-9.9): " + dist.path() + "/broken.json"});
 
     const std::string sum = Sha256(dist.path() + "/a.deb");
     ASSERT_EQ(sum, "bc4a71180870f7945155fbb02f4b0a2e3faa2a62d6d31b7039013055ed19869a");
@@ -487,14 +659,14 @@ TEST(SbomCheck, FailsOnBrokenJsonAndOnFilesItCannotFind)
     // The documents themselves lie in the folder too; they are not release files.
     const std::vector<std::string> documents = {"broken.json: not in the document", "good.json: not in the document",
                                                 "missing.json: not in the document"};
-    EXPECT_EQ(SbomProblems(dist.path() + "/good.json", dist.path()), documents);
+    EXPECT_EQ(SbomProblems(dist.path() + "/good.json", dist.path(), Jq), documents);
     std::vector<std::string> withMissing = {"b.zip: named in the document, but not released"};
     withMissing.insert(withMissing.end(), documents.begin(), documents.end());
-    EXPECT_EQ(SbomProblems(dist.path() + "/missing.json", dist.path()), withMissing);
+    EXPECT_EQ(SbomProblems(dist.path() + "/missing.json", dist.path(), Jq), withMissing);
     std::ofstream(dist.path() + "/wrong.json") << "{\"spdxVersion\": \"SPDX-2.3\", \"packages\": [{\"packageFileName\": "
                                                   "\"a.deb\", \"checksums\": [{\"algorithm\": \"SHA256\", "
                                                   "\"checksumValue\": \"00\"}]}]}";
-    const std::vector<std::string> wrong = SbomProblems(dist.path() + "/wrong.json", dist.path());
+    const std::vector<std::string> wrong = SbomProblems(dist.path() + "/wrong.json", dist.path(), Jq);
     ASSERT_FALSE(wrong.empty());
     EXPECT_EQ(wrong.front(), "a.deb: the document says 00, the file is " + sum);
 }
@@ -504,11 +676,11 @@ TEST(SourceArchiveReader, ReadsTarListingsAndFailsOnOthers)
     std::set<std::string> times;
     EXPECT_EQ(ArchiveEntries("drwxr-xr-x 0/0               0 2026-12-14 00:00:52 sigprobe-1.0.0/\n"
                              "-rwxr-xr-x 1000/100       220 2026-12-13 12:00:00 sigprobe-1.0.0/.ci/run\n",
-                             times),
+                             times, Tar),
               (std::vector<std::string>{"drwxr-xr-x 0/0 sigprobe-1.0.0/", "-rwxr-xr-x 1000/100 sigprobe-1.0.0/.ci/run"}));
     EXPECT_EQ(times, (std::set<std::string>{"2026-12-14 00:00:52", "2026-12-13 12:00:00"}));
-    EXPECT_EQ(ArchiveEntries("-rw-r--r-- root/root 220 2026-12-13 12:00 a\n", times),
-              std::vector<std::string>{"unreadable: -rw-r--r-- root/root 220 2026-12-13 12:00 a"});
+    EXPECT_EQ(ArchiveEntries("-rw-r--r-- root/root 220 2026-12-13 12:00 a\n", times, Tar),
+              std::vector<std::string>{"unreadable (tar tar (GNU tar) 9.9): -rw-r--r-- root/root 220 2026-12-13 12:00 a"});
     // tar --sort=name's order is that of the paths' components.
     EXPECT_EQ(Split("a/b-c/", '/'), (std::vector<std::string>{"a", "b-c"}));
     EXPECT_LT(Split("a/x", '/'), Split("a-b", '/'));
