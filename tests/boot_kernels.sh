@@ -8,7 +8,14 @@
 # Nothing is installed and the machine's own apt sources are not touched: each release is read
 # through an apt configuration of its own under FOLDER.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../tools/tool_output.sh
+source "$(dirname "$0")/../tools/tool_output.sh"
+# shellcheck source=SCRIPTDIR/apt_output.sh
+source "$(dirname "$0")/apt_output.sh"
 folder=$(mkdir -p "$1" && cd "$1" && pwd)
+# The tools whose output the fetch reads, as their readers name them where they cannot read it.
+apt_cache_version=$(tool_version apt-cache)
+tar_version=$(tool_version tar)
 
 mirror=$(bash "$(dirname "$0")/debian_mirror.sh")
 this_machine_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -34,31 +41,39 @@ fetch() {
         rm -rf "$folder/$name.part"
         return 0
     fi
-    # The image package the metapackage names, e.g. linux-image-6.1.0-41-686.
-    local image
-    image=$("${cache[@]}" depends "$meta" | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*\)$/\1/p' | head -n 1)
+    # The image package the metapackage names, e.g. linux-image-6.1.0-41-686. What apt-cache
+    # says in a layout apt_depends cannot read stops the fetch, naming apt-cache.
+    local image depends
+    depends=$("${cache[@]}" depends "$meta" | apt_depends "$apt_cache_version")
+    image=$(sed -n '/^linux-image-[0-9]/{p;q}' <<<"$depends")
     [[ -n $image ]] || { echo "boot_kernels: $meta names no image package in Debian $release" >&2; exit 1; }
     # Where the image sits depends on the release: in the image package itself, or in a
     # package of the same kernel release that it depends on (linux-binary-RELEASE in testing).
     local kernel_release=${image#linux-image-} packages=("$image") dependency
+    depends=$("${cache[@]}" depends "$image" | apt_depends "$apt_cache_version")
     while read -r dependency; do
         if [[ $dependency == linux-*-"$kernel_release" ]]; then
             packages+=("$dependency")
         fi
-    done < <("${cache[@]}" depends "$image" | sed -n 's/^ *Depends: \([^ <>]*\)$/\1/p')
-    local package deb path
+    done <<<"$depends"
+    local package deb path found
     for package in "${packages[@]}"; do
         (cd "$folder/$name.part" && "${apt[@]}" download "$package:$arch" >"$apt_dir/download.log" 2>&1) \
             || { cat "$apt_dir/download.log" >&2; exit 1; }
         deb=$(find "$folder/$name.part" -maxdepth 1 -name "${package}_*.deb")
         dpkg-deb --fsys-tarfile "$deb" | tar -t >"$folder/$name.part/listing" \
             || { echo "boot_kernels: cannot read $package of Debian $release ($arch)" >&2; exit 1; }
-        if path=$(bash "$(dirname "$0")/kernel_image_path.sh" "$folder/$name.part/listing" "$kernel_release" 2>"$apt_dir/path.log"); then
+        found=0
+        path=$(bash "$(dirname "$0")/kernel_image_path.sh" "$folder/$name.part/listing" "$kernel_release" "$tar_version" \
+            2>"$apt_dir/path.log") || found=$?
+        if ((found == 0)); then
             dpkg-deb --fsys-tarfile "$deb" | tar -x -O "$path" >"$folder/$name.part/vmlinuz" \
                 || { echo "boot_kernels: cannot read $path of $package, Debian $release ($arch)" >&2; exit 1; }
             echo "$package" >"$folder/$name.part/package"
             break
         fi
+        # A listing it cannot read stops the fetch: its image may well be there.
+        ((found == 1)) || { echo "boot_kernels: $package of Debian $release ($arch): $(cat "$apt_dir/path.log")" >&2; exit 1; }
         echo "$package: $(cat "$apt_dir/path.log")" >>"$folder/$name.part/tried"
     done
     if [[ ! -s $folder/$name.part/vmlinuz ]]; then

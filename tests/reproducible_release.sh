@@ -29,7 +29,15 @@ source "$source_dir/tools/setup.sh"
 source "$source_dir/tests/throwaway_key.sh"
 # shellcheck source=SCRIPTDIR/throwaway_certificate.sh
 source "$source_dir/tests/throwaway_certificate.sh"
+# shellcheck source=SCRIPTDIR/tar_listing.sh
+source "$source_dir/tests/tar_listing.sh"
+# shellcheck source=SCRIPTDIR/zipinfo_output.sh
+source "$source_dir/tests/zipinfo_output.sh"
 install_missing "${signing_packages[@]}" "${authenticode_packages[@]}"
+# The tools whose output the check reads, as their readers name them where they cannot read it.
+sha256sum_version=$(tool_version sha256sum)
+tar_version=$(tool_version tar)
+zipinfo_version=$(tool_version zipinfo)
 
 work=$(mktemp -d)
 signing_home=$(mktemp -d)
@@ -86,6 +94,12 @@ failed=0
 fail() {
     echo "FAIL: $*"
     failed=1
+}
+
+# sum_of FILE prints the file's SHA-256 as sha256sum gives it; where the check cannot read
+# sha256sum's output it stops, saying so in one line.
+sum_of() {
+    sha256sum <"$1" | sha256_digest "$sha256sum_version"
 }
 
 copy_project "$first" "$release_time"
@@ -191,7 +205,9 @@ for file in $listing_second; do
         fail "$file differs between the two releases without the signature header"
         cmp -l "$stripped/signed-$file" "$stripped/unsigned-$file" | head -n 5 || true
     fi
-    unsigned_sums+=(-e "s/$(sha256sum <"$first/dist/$file" | cut -d' ' -f1)/$(sha256sum <"$second/dist/$file" | cut -d' ' -f1)/g")
+    signed_sum=$(sum_of "$first/dist/$file")
+    unsigned_sum=$(sum_of "$second/dist/$file")
+    unsigned_sums+=(-e "s/$signed_sum/$unsigned_sum/g")
 done
 
 # same FILE WHAT compares FILE of the two releases as prepared in $work/first-FILE and
@@ -209,7 +225,8 @@ same() {
 for file in $listing_second; do
     [[ ${signing[$file]:-none} == rpmsign || $file == "$sums" || $file == "$sbom" ]] && continue
     if cmp -s "$first/dist/$file" "$second/dist/$file"; then
-        echo "$file: identical, $(stat -c %s "$first/dist/$file") bytes, $(sha256sum <"$first/dist/$file" | cut -d' ' -f1)"
+        sum=$(sum_of "$first/dist/$file")
+        echo "$file: identical, $(stat -c %s "$first/dist/$file") bytes, $sum"
     else
         fail "$file differs between the two releases"
         cmp -l "$first/dist/$file" "$second/dist/$file" | head -n 5 || true
@@ -222,50 +239,56 @@ sed "${unsigned_sums[@]}" "$first/dist/$sbom" | jq -S 'del(.documentNamespace)' 
     || fail "$first/dist/$sbom is no JSON document"
 jq -S 'del(.documentNamespace)' "$second/dist/$sbom" >"$work/second-$sbom" || fail "$second/dist/$sbom is no JSON document"
 same "$sbom" "but for the signed rpms' checksums and the name space"
-unsigned_sums+=(-e "s/$(sha256sum <"$first/dist/$sbom" | cut -d' ' -f1)/$(sha256sum <"$second/dist/$sbom" | cut -d' ' -f1)/g")
+signed_sum=$(sum_of "$first/dist/$sbom")
+unsigned_sum=$(sum_of "$second/dist/$sbom")
+unsigned_sums+=(-e "s/$signed_sum/$unsigned_sum/g")
 sed "${unsigned_sums[@]}" "$first/dist/$sums" >"$work/first-$sums"
 cp "$second/dist/$sums" "$work/second-$sums"
 same "$sums" "but for the checksums of the signed rpms and of the bill of materials"
 for dist in "$first/dist" "$second/dist"; do
     (cd "$dist" && sha256sum --quiet -c "$sums") || fail "$dist/$sums does not match the files"
     listing=$(cd "$dist" && LC_ALL=C ls)
-    [[ $(cut -d' ' -f3 "$dist/$sums") == "$(grep -vx -e "$sums" -e "$signature" <<<"$listing")" ]] \
-        || fail "$dist/$sums does not list exactly the release files"
+    if ! named=$(sums_names "$sha256sum_version" <"$dist/$sums" 2>&1); then
+        fail "$dist/$sums: $named"
+    elif [[ $named != "$(grep -vx -e "$sums" -e "$signature" <<<"$listing")" ]]; then
+        fail "$dist/$sums does not list exactly the release files"
+    fi
 done
 
 # No archive names an owner but root, whoever released it: the packages' and the archives'
-# file lists, owner by number and by name, read as each kind's row says.
-# zip_owners ZIP prints, for each member, "uid/gid" from its Info-ZIP Unix extra field (ID
-# 0x7875: version, size and bytes of the uid, size and bytes of the gid, little-endian), and
-# "none" for a member without one.
-zip_owners() {
-    zipinfo -v "$1" | awk '
-        function byte(h) { return (index("0123456789abcdef", substr(h, 1, 1)) - 1) * 16 + index("0123456789abcdef", substr(h, 2, 1)) - 1 }
-        /^Central directory entry #/ { if (member) print owner; member = 1; owner = "none"; next }
-        /subfield with ID 0x7875 / { take = 1; next }
-        take {
-            take = 0; gsub(/\./, ""); n = split($0, b, " ")
-            uid = 0; for (i = 2 + b[2]; i > 2; i--) uid = uid * 256 + byte(b[i])
-            at = 3 + b[2]; gid = 0; for (i = at + b[at]; i > at; i--) gid = gid * 256 + byte(b[i])
-            owner = uid "/" gid
-        }
-        END { if (member) print owner }'
+# file lists, owner by number and by name, read as each kind's row says. A zip member without
+# the Info-ZIP Unix owner field names no owner at all, which fails too: so does a listing the
+# check cannot read, naming the tool that printed it.
+# owners_of FILE DIST prints the owner of each entry of the release file in DIST, one a line, as
+# its kind's row says they are listed; where it cannot read the listing it fails, having said
+# why on standard error.
+owners_of() {
+    local path=$2/$1
+    case ${owners[$1]} in
+        deb)
+            { dpkg-deb --fsys-tarfile "$path" | tar -tv --numeric-owner && dpkg-deb --fsys-tarfile "$path" | tar -tv; } \
+                | tar_entries "$tar_version" | cut -f 1
+            ;;
+        # rpm keeps the names only, in the query format's own layout.
+        rpm) rpm -qp --qf '[%{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$path" 2>/dev/null ;;
+        # The source archive keeps the numbers only: it shows 0/0 either way.
+        tar) { tar -tvf "$path" --numeric-owner && tar -tvf "$path"; } | tar_entries "$tar_version" | cut -f 1 ;;
+        zip) zipinfo -v "$path" | zip_owners "$zipinfo_version" ;;
+    esac
 }
 for dist in "$first/dist" "$second/dist"; do
     for file in $listing_second; do
         [[ -n ${owners[$file]:-} ]] || continue
         case ${owners[$file]} in
-            deb) owners_listed=$(dpkg-deb --fsys-tarfile "$dist/$file" | tar -tv --numeric-owner; dpkg-deb --fsys-tarfile "$dist/$file" | tar -tv) ;;
-            # rpm keeps the names only.
-            rpm) owners_listed=$(rpm -qp --qf '[- %{FILEUSERNAME}/%{FILEGROUPNAME}\n]' "$dist/$file" 2>/dev/null) ;;
-            # The source archive keeps the numbers only: it shows 0/0 either way.
-            tar) owners_listed=$(tar -tvf "$dist/$file" --numeric-owner; tar -tvf "$dist/$file") ;;
-            zip) owners_listed=$(zip_owners "$dist/$file" | sed 's/^/- /') ;;
+            deb | rpm | tar | zip) ;;
             *) fail "$file: its owners are listed by \"${owners[$file]}\", which this check does not know"; continue ;;
         esac
-        found=$(awk '{ print $2 }' <<<"$owners_listed" | LC_ALL=C sort -u | paste -sd ' ')
-        [[ -n $owners_listed && $(tr ' ' '\n' <<<"$found" | grep -vx -e 0/0 -e root/root) == "" ]] \
-            || fail "$file in $dist names other owners than root: ${found:-none}"
+        if ! listed=$(owners_of "$file" "$dist" 2>"$work/unreadable"); then
+            fail "$file in $dist: its owners cannot be read: $(paste -sd ' ' "$work/unreadable")"
+            continue
+        fi
+        others=$(LC_ALL=C sort -u <<<"$listed" | grep -vx -e 0/0 -e root/root | paste -sd ',' - || true)
+        [[ -n $listed && -z $others ]] || fail "$file in $dist names other owners than root, or none: ${others:-(no entries)}"
     done
 done
 
@@ -273,8 +296,13 @@ done
 for deb in "$first"/dist/*.deb; do
     man_date=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/sigprobe.1.gz | gzip -dc | sed -n '1s/^\.TH SIGPROBE 1 "\([^"]*\)".*/\1/p')
     [[ $man_date == "$release_day" ]] || fail "$(basename "$deb"): man page dated '$man_date', not $release_day"
-    newest=$(dpkg-deb --fsys-tarfile "$deb" | tar -tvf - --full-time | awk '{ print $4 "T" $5 }' | sort | tail -n 1)
-    [[ $newest == "$(date -u -d "@$release_time" +%FT%T)" ]] || fail "$(basename "$deb"): newest file time $newest is not the release time's"
+    if ! times=$({ dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tvf - --full-time | tar_entries "$tar_version"; } \
+        2>"$work/unreadable" | cut -f 2); then
+        fail "$(basename "$deb"): its file times cannot be read: $(paste -sd ' ' "$work/unreadable")"
+        continue
+    fi
+    newest=$(LC_ALL=C sort <<<"$times" | tail -n 1)
+    [[ $newest == "$(date -u -d "@$release_time" '+%F %T')" ]] || fail "$(basename "$deb"): newest file time $newest is not the release time's"
 done
 for rpm in "$first"/dist/*.rpm; do
     build_time=$(rpm -qp --qf '%{BUILDTIME}' "$rpm" 2>/dev/null)

@@ -20,6 +20,7 @@
 #include "build_tree.h"
 #include "case_table.h"
 #include "child_process.h"
+#include "commands.h"
 #include "dpkg_output.h"
 #include "elf_headers.h"
 #include "objdump_disassembly.h"
@@ -54,6 +55,23 @@ const std::string DpkgDeb = "dpkg-deb Debian 'dpkg-deb' package archive backend 
 const std::string Sha256sum = "sha256sum sha256sum (GNU coreutils) 9.9";
 const std::string Jq = "jq jq-9.9";
 const std::string Tar = "tar tar (GNU tar) 9.9";
+const std::string Zipinfo = "zipinfo ZipInfo 9.99 of 1 January 2099, by Greg Roelofs and the Info-ZIP group.";
+const std::string AptCache = "apt-cache apt 9.9.9 (amd64)";
+const std::string Git = "git git version 9.9.9";
+const std::string Gxx = "/usr/bin/g++ g++ (Debian 99.9.9-9) 99.9.9";
+
+// What a shell reader, FUNCTION in the sourced FILE (relative to the project), prints and says
+// on standard error of OUTPUT, and how it ended.
+ScriptRun ShellReader(const std::string& file, const std::vector<std::string>& call, const std::string& output)
+{
+    const ScratchFolder folder;
+    // The tools' readers need tools/tool_output.sh's unreadable beside their own file.
+    return RunInFolder(folder.path(),
+                       Concat({"bash", "-c", "source \"$0\"/tools/tool_output.sh && source \"$0/$1\" && shift && \"$@\"",
+                               SIGPROBE_SOURCE_DIR, file},
+                              call),
+                       output);
+}
 
 TEST(ToolVersion, NamesAToolThatSaysNoVersionWithHowTheQuestionEnded)
 {
@@ -269,8 +287,8 @@ TEST(ObjdumpLayout, ReadsTheFlagOfEachPrintf)
               std::vector<std::string>{"unreadable (objdump GNU objdump (GNU Binutils) 9.9):     1087:\tcall   1040 "
                                        "<__printf_chk@plt>"});
     EXPECT_EQ(PrintfCallFlags("    1066:\tret\n", Objdump),
-              std::vector<std::string>{"unreadable (objdump GNU objdump (GNU Binutils) 9.9): (no call of the checked printf "
-                                       "in)\n    1066:\tret\n"});
+              std::vector<std::string>{"unreadable (objdump GNU objdump (GNU Binutils) 9.9): (no call of printf in)\n"
+                                       "    1066:\tret\n"});
 }
 
 TEST(ReadelfLayout, FindsATableByItsHeading)
@@ -686,6 +704,233 @@ TEST(SourceArchiveReader, ReadsTarListingsAndFailsOnOthers)
     EXPECT_LT(Split("a/x", '/'), Split("a-b", '/'));
 }
 
+// ---------------------------------------------------------------------------------------
+// The readers in shell scripts: each prints what it read, or says "unreadable (TOOL): LINE"
+// on standard error and fails.
+
+// zipinfo -v of a zip as CPack makes it, cut down, in the one layout of ZipInfo 3.00 (Debian 12,
+// 13 and testing): the end of the central directory, then each member. MEMBERS are the
+// members' own parts, from the line of their name to their comment.
+std::string ZipinfoListing(const std::vector<std::string>& members, std::size_t counted)
+{
+    std::string listing = "Archive:  sigprobe-1.0.0-windows-x86.zip\nThere is no zipfile comment.\n\n"
+                          "End-of-central-directory record:\n-------------------------------\n\n"
+                          "  This zipfile constitutes the sole disk of a single-part archive; its\n"
+                          "  central directory contains "
+                          + std::to_string(counted) + (counted == 1 ? " entry.\n" : " entries.\n") + "\n";
+    for (std::size_t at = 0; at < members.size(); ++at) {
+        listing += "\nCentral directory entry #" + std::to_string(at + 1) + ":\n---------------------------\n\n"
+                   + members[at] + "\n  There is no file comment.\n";
+    }
+    return listing;
+}
+
+// A member's part of the listing, with its extra fields as zipinfo lists them after "length of
+// extra field".
+std::string ZipMember(const std::string& name, const std::string& extraLength, const std::string& extraFields)
+{
+    return "  " + name + "\n\n  offset of local header from start of archive:   0\n"
+           "                                                  (0000000000000000h) bytes\n"
+           "  file system or operating system of origin:      Unix\n"
+           "  length of extra field:                          " + extraLength + "\n"
+           "  Unix file attributes (100644 octal):            -rw-r--r--\n" + extraFields;
+}
+
+const std::string TimeField = "  - A subfield with ID 0x5455 (universal time) and 13 data bytes.\n"
+                              "    The local extra field has UTC/GMT modification/access/creation times.\n";
+
+std::string OwnerFields(const std::string& bytes, int count)
+{
+    return "\n  The central-directory extra field contains:\n" + TimeField
+           + "  - A subfield with ID 0x7875 (Unix UID/GID (any size)) and " + std::to_string(count) + " data bytes:\n    "
+           + bytes + ".\n";
+}
+
+TEST(ZipinfoLayout, ReadsEachMembersOwnerAndNamesAMemberWithoutOne)
+{
+    // Root's 4-byte ids, a user's 1000/100 in 4 and 2 bytes, a member without extra fields (zip
+    // -X), and one whose extra fields hold no owner.
+    const ScriptRun read = ShellReader(
+        "tests/zipinfo_output.sh", {"zip_owners", Zipinfo},
+        ZipinfoListing({ZipMember("sigprobe/", "32 bytes", OwnerFields("01 04 00 00 00 00 04 00 00 00 00", 11)),
+                        "  There are an extra -8 bytes preceding this file.\n\n"
+                            + ZipMember("sigprobe/sigprobe.exe", "30 bytes", OwnerFields("01 04 e8 03 00 00 02 64 00", 9)),
+                        ZipMember("sigprobe/README.txt", "0 bytes", ""),
+                        ZipMember("sigprobe/LICENSE.txt", "17 bytes",
+                                  "\n  The central-directory extra field contains:\n" + TimeField)},
+                       4));
+    EXPECT_EQ(read.result.stdoutBytes,
+              "0/0\n1000/100\nno Unix owner field: sigprobe/README.txt\nno Unix owner field: sigprobe/LICENSE.txt\n");
+    EXPECT_EQ(read.stderrBytes, "");
+    EXPECT_EQ(read.result.ending, "exit 0");
+}
+
+TEST(ZipinfoLayout, FailsNamingZipinfoOnALayoutItCannotRead)
+{
+    const std::string unreadable = "unreadable (" + Zipinfo + "): ";
+    struct Case {
+        const char* name;
+        std::string listing;
+        std::string said;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"an owner field of another version",
+              ZipinfoListing({ZipMember("a", "32 bytes", OwnerFields("02 04 00 00 00 00 04 00 00 00 00", 11))}, 1),
+              unreadable + "    02 04 00 00 00 00 04 00 00 00 00.\n"},
+             {"an owner field shorter than its sizes say",
+              ZipinfoListing({ZipMember("a", "31 bytes", OwnerFields("01 04 00 00 00 00 04 00 00 00", 10))}, 1),
+              unreadable + "    01 04 00 00 00 00 04 00 00 00.\n"},
+             {"an owner field's bytes in another layout",
+              ZipinfoListing({ZipMember("a", "32 bytes", OwnerFields("01:04:00:00:00:00:04:00:00:00:00", 11))}, 1),
+              unreadable + "    01:04:00:00:00:00:04:00:00:00:00.\n"},
+             {"extra fields it does not list",
+              ZipinfoListing({ZipMember("a", "32 bytes", "")}, 1), unreadable + "no list of the 32 bytes of extra fields of a\n"},
+             {"no length of the extra fields",
+              ZipinfoListing({"  a\n\n  Unix file attributes (100644 octal):            -rw-r--r--\n"}, 1),
+              unreadable + "no \"length of extra field\" line for a\n"},
+             {"fewer members than the central directory counts",
+              ZipinfoListing({ZipMember("a", "0 bytes", "")}, 2), unreadable + "2 entries counted in the central directory, 1 listed\n"},
+             {"no central directory", "Archive:  a.zip\n", unreadable + "no entries counted in the central directory, 0 listed\n"},
+         }) {
+        const ScriptRun read = ShellReader("tests/zipinfo_output.sh", {"zip_owners", Zipinfo}, c.listing);
+        EXPECT_EQ(read.stderrBytes, c.said) << c.name;
+        EXPECT_EQ(read.result.ending, "exit 1") << c.name;
+    }
+}
+
+TEST(TarListingLayout, ReadsEachEntryOrFailsNamingTar)
+{
+    // GNU tar -tv, numeric and by name, with --full-time and without.
+    const ScriptRun read = ShellReader("tests/tar_listing.sh", {"tar_entries", Tar},
+                                       "drwxr-xr-x 0/0               0 2026-12-14 00:00:52 ./\n"
+                                       "-rwxr-xr-x root/root     14232 2026-12-14 00:00 ./usr/bin/sigprobe\n"
+                                       "lrwxrwxrwx root/root         0 2026-12-14 00:00 ./usr/bin/link -> sigprobe\n");
+    EXPECT_EQ(read.result.stdoutBytes, "0/0\t2026-12-14 00:00:52\t./\nroot/root\t2026-12-14 00:00\t./usr/bin/sigprobe\n"
+                                       "root/root\t2026-12-14 00:00\t./usr/bin/link -> sigprobe\n");
+    EXPECT_EQ(read.result.ending, "exit 0");
+    // bsdtar's layout, which puts the owner and group apart.
+    const ScriptRun other = ShellReader("tests/tar_listing.sh", {"tar_entries", Tar},
+                                        "drwxr-xr-x  0 root   root        0 Dec 14 00:00 ./\n");
+    EXPECT_EQ(other.stderrBytes, "unreadable (tar tar (GNU tar) 9.9): drwxr-xr-x  0 root   root        0 Dec 14 00:00 ./\n");
+    EXPECT_EQ(other.result.ending, "exit 1");
+}
+
+TEST(Sha256sumLayout, ReadsDigestsAndNamesInTheShellOrFailsNamingSha256sum)
+{
+    const std::string digest = "bc4a71180870f7945155fbb02f4b0a2e3faa2a62d6d31b7039013055ed19869a";
+    const ScriptRun one = ShellReader("tools/tool_output.sh", {"sha256_digest", Sha256sum}, digest + "  -\n");
+    EXPECT_EQ(one.result.stdoutBytes, digest + "\n");
+    EXPECT_EQ(one.result.ending, "exit 0");
+    const ScriptRun tagged = ShellReader("tools/tool_output.sh", {"sha256_digest", Sha256sum}, "SHA256 (-) = " + digest + "\n");
+    EXPECT_EQ(tagged.stderrBytes, "unreadable (sha256sum sha256sum (GNU coreutils) 9.9): SHA256 (-) = " + digest + "\n");
+    EXPECT_EQ(tagged.result.ending, "exit 1");
+    const ScriptRun names = ShellReader("tools/tool_output.sh", {"sums_names", Sha256sum},
+                                        digest + "  a.deb\n" + digest + " *b.zip\n");
+    EXPECT_EQ(names.result.stdoutBytes, "a.deb\nb.zip\n");
+    EXPECT_EQ(names.result.ending, "exit 0");
+    const ScriptRun short_ = ShellReader("tools/tool_output.sh", {"sums_names", Sha256sum}, digest + "  a.deb\nbc4a7118  b.zip\n");
+    EXPECT_EQ(short_.stderrBytes, "unreadable (sha256sum sha256sum (GNU coreutils) 9.9): bc4a7118  b.zip\n");
+    EXPECT_EQ(short_.result.ending, "exit 1");
+}
+
+TEST(GpgLayout, ReadsFingerprintsInTheShellOrFailsNamingGpg)
+{
+    // gpg --status-fd of a good signature, as gpg 2.2 and 2.4 write it.
+    const std::string status = "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED 5E699B45ED2A368C0ECED867EF12DFF6A617B734 0\n"
+                               "[GNUPG:] GOODSIG EF12DFF6A617B734 x <x@example.invalid>\n"
+                               "[GNUPG:] VALIDSIG 1B2C3D4E5F6071821B2C3D4E5F6071821B2C3D4E 2026-12-15 1797360011 0 4 0 22 8 00 "
+                               "5E699B45ED2A368C0ECED867EF12DFF6A617B734\n"
+                               "[GNUPG:] TRUST_ULTIMATE 0 pgp";
+    const ScriptRun good = ShellReader("tools/tool_output.sh", {"gpg_signing_fingerprint", Gpg}, status);
+    EXPECT_EQ(good.result.stdoutBytes, "5E699B45ED2A368C0ECED867EF12DFF6A617B734\n");
+    EXPECT_EQ(good.result.ending, "exit 0");
+    const ScriptRun none = ShellReader("tools/tool_output.sh", {"gpg_signing_fingerprint", Gpg},
+                                       "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG EF12DFF6A617B734 x <x@example.invalid>\n");
+    EXPECT_EQ(none.stderrBytes, "unreadable (gpg gpg (GnuPG) 9.9.9): no VALIDSIG line among: NEWSIG GOODSIG\n");
+    EXPECT_EQ(none.result.ending, "exit 1");
+    const ScriptRun human = ShellReader("tools/tool_output.sh", {"gpg_signing_fingerprint", Gpg},
+                                        "gpg: Good signature from \"x <x@example.invalid>\"\n");
+    EXPECT_EQ(human.stderrBytes, "unreadable (gpg gpg (GnuPG) 9.9.9): gpg: Good signature from \"x <x@example.invalid>\"\n");
+    EXPECT_EQ(human.result.ending, "exit 1");
+
+    const std::string secret = "sec:u:255:22:EF12DFF6A617B734:1797360011:::u:::scSC:::+::ed25519:::0:\n"
+                               "fpr:::::::::5E699B45ED2A368C0ECED867EF12DFF6A617B734:\n"
+                               "grp:::::::::AAE09DDCFE8833FD922DE67B6AC1763773E29A90:\n"
+                               "uid:u::::1797360011::9819063CCB2459790B91EE0BD18D3D826DEA98B4::x <x@example.invalid>::::::::::0:\n";
+    const ScriptRun key = ShellReader("tools/tool_output.sh", {"gpg_key_fingerprint", Gpg}, secret);
+    EXPECT_EQ(key.result.stdoutBytes, "5E699B45ED2A368C0ECED867EF12DFF6A617B734\n");
+    EXPECT_EQ(key.result.ending, "exit 0");
+    const ScriptRun listed = ShellReader("tools/tool_output.sh", {"gpg_key_fingerprint", Gpg},
+                                         "sec   ed25519 2026-12-15 [SC]\n      5E699B45ED2A368C0ECED867EF12DFF6A617B734\n");
+    EXPECT_EQ(listed.stderrBytes, "unreadable (gpg gpg (GnuPG) 9.9.9): sec   ed25519 2026-12-15 [SC]\n");
+    EXPECT_EQ(listed.result.ending, "exit 1");
+}
+
+TEST(DpkgLayout, ReadsWhetherAPackageIsInstalledOrFailsNamingDpkgQuery)
+{
+    // One line an architecture; none for a package dpkg has never heard of.
+    for (const auto& [status, said] : std::vector<std::pair<std::string, std::string>>{
+             {"install ok installed\n", "installed\n"},
+             {"deinstall ok config-files\ninstall ok installed\n", "installed\n"},
+             {"unknown ok not-installed\n", "not installed\n"},
+             {"", "not installed\n"}}) {
+        const ScriptRun read = ShellReader("tools/packages.sh", {"dpkg_installed", DpkgQuery}, status);
+        EXPECT_EQ(read.result.stdoutBytes, said) << status;
+        EXPECT_EQ(read.result.ending, "exit 0") << status;
+    }
+    const ScriptRun other = ShellReader("tools/packages.sh", {"dpkg_installed", DpkgQuery}, "ii  jq  1.6-2.1\n");
+    EXPECT_EQ(other.stderrBytes,
+              "unreadable (dpkg-query Debian dpkg-query package management program query tool version 9.9.9 (amd64).): "
+              "ii  jq  1.6-2.1\n");
+    EXPECT_EQ(other.result.ending, "exit 1");
+}
+
+TEST(GitLayout, ReadsACommitTimeOrFailsNamingGit)
+{
+    const ScriptRun time = ShellReader("tools/project.sh", {"commit_time", Git}, "1797355493\n");
+    EXPECT_EQ(time.result.stdoutBytes, "1797355493\n");
+    EXPECT_EQ(time.result.ending, "exit 0");
+    const ScriptRun other = ShellReader("tools/project.sh", {"commit_time", Git}, "Mon Dec 14 00:00:00 2026\n");
+    EXPECT_EQ(other.stderrBytes, "unreadable (git git version 9.9.9): Mon Dec 14 00:00:00 2026\n");
+    EXPECT_EQ(other.result.ending, "exit 1");
+}
+
+TEST(AptCacheLayout, ReadsWhatAPackageDependsOnOrFailsNamingAptCache)
+{
+    // apt-cache depends of an image package, cut down: alternatives, a virtual package and its
+    // providers, other relations.
+    const ScriptRun read = ShellReader("tests/apt_output.sh", {"apt_depends", AptCache},
+                                       "linux-image-6.1.0-41-amd64\n  Depends: kmod\n |Depends: initramfs-tools\n"
+                                       "  Depends: <linux-initramfs-tool>\n    dracut\n    initramfs-tools\n"
+                                       "  Conflicts: linux-image-6.1.0-41-amd64-unsigned\n  Recommends: firmware-linux-free\n"
+                                       "  Depends: linux-binary-6.1.0-41-amd64\n");
+    EXPECT_EQ(read.result.stdoutBytes, "kmod\nlinux-binary-6.1.0-41-amd64\n");
+    EXPECT_EQ(read.result.ending, "exit 0");
+    const ScriptRun other = ShellReader("tests/apt_output.sh", {"apt_depends", AptCache},
+                                        "linux-image-amd64\n  Depends: linux-image-6.1.0-41-amd64 (= 6.1.158-1)\n");
+    EXPECT_EQ(other.stderrBytes, "unreadable (apt-cache apt 9.9.9 (amd64)):   Depends: linux-image-6.1.0-41-amd64 (= 6.1.158-1)\n");
+    EXPECT_EQ(other.result.ending, "exit 1");
+}
+
+TEST(CompilerLayout, ReadsMacroDefinitionsOrFailsNamingTheCompiler)
+{
+    // g++ -dM -E, cut down.
+    const ScriptRun read = ShellReader("tests/compiler_macros.sh", {"macro_definitions", Gxx, "_FORTIFY_SOURCE", "__CET__"},
+                                       "#define __CET__ 3\n#define __GNUC__ 12\n#define __has_include(STR) __has_include__(STR)\n"
+                                       "#define _FORTIFY_SOURCE 3\n#define __STRICT_ANSI__ \n");
+    EXPECT_EQ(read.result.stdoutBytes, "#define _FORTIFY_SOURCE 3\n#define __CET__ 3\n");
+    EXPECT_EQ(read.result.ending, "exit 0");
+    const ScriptRun none = ShellReader("tests/compiler_macros.sh", {"macro_definitions", Gxx, "__CET__"}, "#define __GNUC__ 12\n");
+    EXPECT_EQ(none.result.stdoutBytes, "");
+    EXPECT_EQ(none.result.ending, "exit 0");
+    // Definitions as some other preprocessor might list them: a macro it does not define would
+    // be read as undefined.
+    const ScriptRun other = ShellReader("tests/compiler_macros.sh", {"macro_definitions", Gxx, "__CET__"},
+                                        "#define __GNUC__ 12\n# define __CET__ 3\n");
+    EXPECT_EQ(other.stderrBytes, "unreadable (/usr/bin/g++ g++ (Debian 99.9.9-9) 99.9.9): # define __CET__ 3\n");
+    EXPECT_EQ(other.result.ending, "exit 1");
+}
+
 struct KernelPackageCase : NamedCase<KernelPackageCase> {
     std::string kernelRelease;
     std::string listing;
@@ -715,33 +960,38 @@ TEST_P(KernelPackageLayout, FindsTheImage)
     ScratchFolder folder;
     std::ofstream(folder.path() + "/listing") << GetParam().listing;
     const ChildResult found = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/kernel_image_path.sh",
-                                        folder.path() + "/listing", GetParam().kernelRelease});
+                                        folder.path() + "/listing", GetParam().kernelRelease, Tar});
     EXPECT_EQ(found.ending, "exit 0");
     EXPECT_EQ(found.stdoutBytes, GetParam().image + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianReleases, KernelPackageLayout, testing::ValuesIn(KernelPackageSamples), CaseNames());
 
-TEST(KernelPackageLayout, FailsNamingThePathsItLookedFor)
+TEST(KernelPackageLayout, FailsNamingThePathsItLookedForOrTheTarItCannotRead)
 {
     // Testing's linux-image package, which holds no image, an image of another kernel release,
-    // and one image in each place.
+    // and one image in each place; then a listing whose paths do not start at ./.
     const std::string release = "7.2.12+deb14-amd64";
     const std::string tried = "no single kernel image: looked for ./boot/vmlinuz-" + release + " ./usr/lib/modules/"
                               + release + "/vmlinuz, found ";
-    const std::vector<std::pair<std::string, std::string>> listings = {
-        {"./\n./usr/share/doc/linux-image-7.2.12+deb14-amd64\n", tried + "0\n"},
-        {"./\n./boot/vmlinuz-7.2.11+deb14-amd64\n./vmlinuz\n", tried + "0\n"},
-        {"./boot/vmlinuz-7.2.12+deb14-amd64\n./usr/lib/modules/7.2.12+deb14-amd64/vmlinuz\n", tried + "2\n"},
+    struct Case {
+        std::string listing;
+        std::string message;
+        std::string ending;
     };
-    for (const auto& [listing, message] : listings) {
+    for (const Case& c : std::vector<Case>{
+             {"./\n./usr/share/doc/linux-image-7.2.12+deb14-amd64\n", tried + "0\n", "exit 1"},
+             {"./\n./boot/vmlinuz-7.2.11+deb14-amd64\n./vmlinuz\n", tried + "0\n", "exit 1"},
+             {"./boot/vmlinuz-7.2.12+deb14-amd64\n./usr/lib/modules/7.2.12+deb14-amd64/vmlinuz\n", tried + "2\n", "exit 1"},
+             {"boot/\nboot/vmlinuz-7.2.12+deb14-amd64\n", "unreadable (tar tar (GNU tar) 9.9): boot/\n", "exit 2"},
+         }) {
         ScratchFolder folder;
-        std::ofstream(folder.path() + "/listing") << listing;
+        std::ofstream(folder.path() + "/listing") << c.listing;
         const ChildResult found = RunChild(
-            {"bash", SIGPROBE_SOURCE_DIR "/tests/kernel_image_path.sh", folder.path() + "/listing", release},
+            {"bash", SIGPROBE_SOURCE_DIR "/tests/kernel_image_path.sh", folder.path() + "/listing", release, Tar},
             StdoutSink::Captured, StderrSink::WithStdout);
-        EXPECT_EQ(found.ending, "exit 1") << listing;
-        EXPECT_EQ(found.stdoutBytes, message) << listing;
+        EXPECT_EQ(found.ending, c.ending) << c.listing;
+        EXPECT_EQ(found.stdoutBytes, c.message) << c.listing;
     }
 }
 

@@ -4,14 +4,34 @@
 # Sourced through tools/setup.sh: the Debian packages the release and the tests need, and
 # how what is missing is installed or named.
 
+# dpkg_installed DPKG_QUERY reads what dpkg-query -W -f='${Status}\n' printed of a package
+# (DPKG_QUERY being dpkg-query as tool_version names it), a line "WANT ERROR STATUS" for each
+# of its architectures, and prints "installed" where one says "install ok installed" and "not
+# installed" where none does, nothing printed included. A line of another form it cannot read:
+# it says so on standard error as "unreadable (DPKG_QUERY): LINE" and fails.
+dpkg_installed() {
+    local tool=$1 line said="not installed"
+    while IFS= read -r line || [[ -n $line ]]; do
+        [[ $line =~ ^[a-z]+\ [a-z]+\ [a-z-]+$ ]] || { unreadable "$tool" "$line"; return 1; }
+        [[ $line != "install ok installed" ]] || said=installed
+    done
+    echo "$said"
+}
+
 # install_missing PACKAGE... installs those of Debian's packages named that this machine
 # does not have yet, and nothing else. Only root installs: anyone else is told, in one line,
 # what is missing and the command that installs it, and the caller stops before it builds
-# anything.
+# anything. Where it cannot read what dpkg-query says of a package, it stops, saying so in one
+# line that names dpkg-query and its version.
 install_missing() {
-    local missing=() package command
+    local missing=() package command status dpkg_query
+    dpkg_query=$(tool_version dpkg-query)
     for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+        # dpkg-query fails, printing nothing, for a package it has never heard of.
+        status=$(dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null || true)
+        status=$(printf '%s' "$status" | dpkg_installed "$dpkg_query" 2>&1) \
+            || { echo "$(basename "$0"): $package: $status" >&2; exit 1; }
+        if [[ $status != installed ]]; then
             missing+=("$package")
         fi
     done

@@ -39,13 +39,23 @@ project_files() {
     fi
 }
 
+# commit_time GIT reads what git log -1 --format=%ct printed (GIT being git as tool_version
+# names it) and prints the commit time, in seconds since the epoch. Anything but one line of
+# digits it cannot read: it says so on standard error as "unreadable (GIT): LINE" and fails.
+commit_time() {
+    local said
+    said=$(cat)
+    [[ $said =~ ^[0-9]+$ ]] || { unreadable "$1" "$said"; return 1; }
+    echo "$said"
+}
+
 # project_time prints the project's release time in seconds since the epoch: the last commit's
 # in a git checkout, the one the source archive carries in its file SOURCE_DATE_EPOCH.
 project_time() {
     local root time=""
     root=$(project_root)
     if is_checkout; then
-        time=$(git -C "$root" log -1 --format=%ct)
+        time=$(git -C "$root" log -1 --format=%ct | commit_time "$(tool_version git)") || return 1
     elif [[ -f $root/SOURCE_DATE_EPOCH ]]; then
         time=$(<"$root/SOURCE_DATE_EPOCH")
     fi

@@ -142,11 +142,12 @@ bash tools/sbom.sh "$staged" "${built[@]}"
 if [[ -n $signing_key ]]; then
     gpg --batch --yes --local-user "$signing_key" --armor --detach-sign --output "$staged/$signature" "$staged/$sums"
     # The fingerprint of the key that made the signature, as gpg checks it: a KEY that names
-    # several keys, or a subkey, still gives the one primary key that users import.
-    fingerprint=$(gpg --batch --status-fd 1 --verify "$staged/$signature" "$staged/$sums" 2>/dev/null \
-        | awk '$1 == "[GNUPG:]" && $2 == "VALIDSIG" { print $NF }')
-    [[ $fingerprint =~ ^[0-9A-F]{40}$ ]] \
+    # several keys, or a subkey, still gives the one primary key that users import. Where gpg
+    # says it in a layout the release cannot read, it stops, naming gpg and its version.
+    status=$(gpg --batch --status-fd 1 --verify "$staged/$signature" "$staged/$sums" 2>/dev/null) \
         || { echo "release: gpg does not verify the signature just made with SIGPROBE_SIGNING_KEY=$signing_key" >&2; exit 1; }
+    fingerprint=$(printf '%s' "$status" | gpg_signing_fingerprint "$(tool_version gpg)" 2>&1) \
+        || { echo "release: $fingerprint" >&2; exit 1; }
     key_staged=$trees/${key_file##*/}
     {
         echo "The OpenPGP key that signed the release in dist/, of fingerprint"

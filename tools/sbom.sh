@@ -24,6 +24,17 @@ sbom=$(build_fact "$1" .release.sbom)
 supplier="Organization: $(build_fact "$1" .vendor)"
 homepage=$(build_fact "$1" .homepage)
 
+# sha256sum as the reader of its output names it where it cannot read it.
+sha256sum_version=$(tool_version sha256sum)
+
+# sum_of prints the SHA-256 of standard input; where it cannot read sha256sum's output, it
+# stops with one line that names sha256sum and its version.
+sum_of() {
+    local sum
+    sum=$(sha256sum | sha256_digest "$sha256sum_version" 2>&1) || { echo "sbom.sh: $sum" >&2; exit 1; }
+    echo "$sum"
+}
+
 # SPDX identifiers allow letters, digits, "." and "-".
 spdx_id() {
     printf 'SPDXRef-%s' "$(tr -c 'A-Za-z0-9.\n-' '-' <<<"$1")"
@@ -55,7 +66,7 @@ sums=()
 release_file() {
     local file=$1 licence=$2 purpose=$3 id sum
     id=$(file_id "$file")
-    sum=$(sha256sum <"$dist/$file" | cut -d' ' -f1)
+    sum=$(sum_of <"$dist/$file")
     sums+=("$sum  $file")
     packages+=("$(jq -cn --arg id "$id" --arg file "$file" --arg version "$version" --arg sum "$sum" \
         --arg licence "$licence" --arg purpose "$purpose" --arg supplier "$supplier" \
@@ -109,7 +120,7 @@ for tree in "$@"; do
 done
 
 # The document's name space is unique to what it describes: the release files' checksums.
-digest=$(printf '%s\n' "${sums[@]}" | LC_ALL=C sort | sha256sum | cut -d' ' -f1)
+digest=$(printf '%s\n' "${sums[@]}" | LC_ALL=C sort | sum_of)
 created=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ)
 
 jq -n --arg version "$version" --arg digest "$digest" --arg created "$created" \

@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
-# Sourced through tools/setup.sh: what another tool says of its version, and the one form in
-# which every reader of a tool's output fails on a layout it cannot read. The C++ tests ask
-# tool_version here too (tests/tool_version.h).
+# Sourced through tools/setup.sh: what another tool says of its version, the one form in which
+# every reader of a tool's output fails on a layout it cannot read, and the readers that the
+# release and its checks share. The C++ tests ask tool_version here too (tests/tool_version.h).
 
 # tool_version TOOL prints the tool's name and what it says of its version, as every reader of
 # its output names it where it cannot read a layout, e.g. "readelf GNU readelf (GNU Binutils
@@ -32,4 +32,79 @@ tool_version() {
 # "unreadable (TOOL): WHAT", the one form of every reader's failure, C++ and shell alike.
 unreadable() {
     echo "unreadable ($1): $2" >&2
+}
+
+# sha256_digest TOOL reads what sha256sum (TOOL, as tool_version names it) printed of one file
+# and prints the file's SHA-256 in hex. Anything but one line "DIGEST  NAME" is unreadable:
+# it says so as unreadable does and fails.
+sha256_digest() {
+    local tool=$1 line lines=0 digest=""
+    while IFS= read -r line || [[ -n $line ]]; do
+        lines=$((lines + 1))
+        if ((lines > 1)) || [[ ! $line =~ ^([0-9a-f]{64})\ [\ *].+$ ]]; then
+            unreadable "$tool" "$line"
+            return 1
+        fi
+        digest=${BASH_REMATCH[1]}
+    done
+    [[ -n $digest ]] || { unreadable "$tool" "(no line)"; return 1; }
+    echo "$digest"
+}
+
+# sums_names TOOL reads a sums file as sha256sum (TOOL) writes it and prints the name of each
+# file it covers, in its order. A line other than "DIGEST  NAME" is unreadable: it says so as
+# unreadable does and fails.
+sums_names() {
+    local tool=$1 line
+    while IFS= read -r line || [[ -n $line ]]; do
+        if [[ ! $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]]; then
+            unreadable "$tool" "$line"
+            return 1
+        fi
+        echo "${BASH_REMATCH[1]}"
+    done
+}
+
+# gpg_signing_fingerprint TOOL reads what gpg (TOOL) wrote to --status-fd while it verified one
+# good signature and prints the fingerprint of the primary key that made it, the last field of
+# its VALIDSIG line. A line that is no status line, a VALIDSIG line of another form, or no
+# VALIDSIG line at all (then the keywords it did write are named) is unreadable: it says so as
+# unreadable does and fails.
+gpg_signing_fingerprint() {
+    local tool=$1 line keywords="" fingerprint=""
+    while IFS= read -r line || [[ -n $line ]]; do
+        [[ $line =~ ^\[GNUPG:\]\ ([A-Z_]+)( |$) ]] || { unreadable "$tool" "$line"; return 1; }
+        keywords+=" ${BASH_REMATCH[1]}"
+        [[ ${BASH_REMATCH[1]} == VALIDSIG ]] || continue
+        if [[ -n $fingerprint || ! $line =~ ^\[GNUPG:\]\ VALIDSIG\ [0-9A-F]{40}\ .*\ ([0-9A-F]{40})$ ]]; then
+            unreadable "$tool" "$line"
+            return 1
+        fi
+        fingerprint=${BASH_REMATCH[1]}
+    done
+    [[ -n $fingerprint ]] || { unreadable "$tool" "no VALIDSIG line among:${keywords:- (nothing)}"; return 1; }
+    echo "$fingerprint"
+}
+
+# gpg_key_fingerprint TOOL reads gpg's (TOOL's) --with-colons listing of keys and prints the
+# fingerprint of the first primary key, the "fpr" record after its "pub" or "sec" record. A
+# line that is no record, or no such fingerprint of 40 hexadecimal digits, is unreadable: it
+# says so as unreadable does and fails.
+gpg_key_fingerprint() {
+    local tool=$1 line primary=no fingerprint=""
+    while IFS= read -r line || [[ -n $line ]]; do
+        [[ $line =~ ^[a-z]{3}: ]] || { unreadable "$tool" "$line"; return 1; }
+        case ${line%%:*} in
+            pub | sec) [[ -n $fingerprint ]] || primary=yes ;;
+            fpr)
+                if [[ $primary == yes ]]; then
+                    [[ $line =~ ^fpr:::::::::([0-9A-F]{40}): ]] || { unreadable "$tool" "$line"; return 1; }
+                    fingerprint=${BASH_REMATCH[1]}
+                    primary=no
+                fi
+                ;;
+        esac
+    done
+    [[ -n $fingerprint ]] || { unreadable "$tool" "no fingerprint of a primary key in the listing"; return 1; }
+    echo "$fingerprint"
 }
