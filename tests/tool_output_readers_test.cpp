@@ -3,7 +3,7 @@
 // The readers of other tools' output, held to samples of every layout the supported systems'
 // tools print, and to one they cannot read: a reader that finds nothing where it cannot read
 // would let a broken program pass. Where it cannot read, each says so in one form, naming the
-// tool and its version: "unreadable (TOOL VERSION): LINE". The fixtures pass a version of their
+// tool and its version: "unreadable (TOOL VERSION): LINE". The samples pass a version of their
 // own, so that they hold whatever version is installed. None of these needs a build or a
 // release.
 #include <fstream>
