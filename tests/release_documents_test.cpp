@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// The texts people read: the man page, with the README's words and scripts, and the Windows
-// zip's texts, which open in Notepad.
+// The texts people read: the man page, with the README's words and scripts, the Windows
+// zip's texts, which open in Notepad, and the table of release files in doc/releases.md.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -251,6 +253,33 @@ TEST(SigprobeManPage, SaysWhatTheReadmeSays)
         EXPECT_NE(readme.find(std::string("`") + command + "`"), std::string::npos) << command;
         EXPECT_NE(versionText.find(command), std::string::npos) << command << " in: " << versionText;
     }
+}
+
+// doc/releases.md's table of release files names each file the release makes, by the names
+// the released targets' builds give them, and no other: a kind or a target added without its
+// row there, or one gone, fails here.
+TEST(ReleaseFilesPage, NamesExactlyTheFilesTheReleaseMakes)
+{
+    const std::string page = FileText(SIGPROBE_SOURCE_DIR "/doc/releases.md");
+    const std::string heading = "\n| file | what it is |\n|---|---|\n";
+    const std::size_t start = page.find(heading);
+    ASSERT_NE(start, std::string::npos) << "doc/releases.md has no table \"| file | what it is |\"";
+    std::set<std::string> named;
+    std::stringstream rows(page.substr(start + heading.size()));
+    const std::regex row("\\| ([^|]+) \\|.*");
+    const std::regex name("`([^`]+)`");
+    std::smatch match;
+    for (std::string line; std::getline(rows, line) && std::regex_match(line, match, row);) {
+        const std::string files = match[1].str();
+        for (auto it = std::sregex_iterator(files.begin(), files.end(), name); it != std::sregex_iterator(); ++it) {
+            named.insert((*it)[1].str());
+        }
+    }
+    std::set<std::string> released = {ReleaseOwnFile("source"), ReleaseOwnFile("sbom"), ReleaseOwnFile("signature")};
+    for (const TargetFile& file : AllTargetFiles()) {
+        released.insert(file.file.name);
+    }
+    EXPECT_EQ(named, released);
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 # target (tools/release.sh: warnings as errors, every package in dist/), signed with a key
 # and a code-signing certificate made for this run and removed again as soon as they have signed, builds the test
 # driver (which builds every target in build/PRESET), runs the static checks and then every
-# test: first those that need no network, without any, then those that download what they run
-# on (the boots of real kernels, the Windows runs). Leaves the machine as it found it, but for
+# test: first those that need no network, without any, while what the others download is
+# fetched beside them, then those that run on what was downloaded (the boots of real kernels,
+# the Windows runs). Leaves the machine as it found it, but for
 # the packages it installs and the build/ and dist/ folders. Run by anyone but root, it
 # installs nothing: it names what is missing and stops.
 #
@@ -29,7 +30,8 @@ TMPDIR=$(mktemp -d)
 export TMPDIR
 chmod 711 "$TMPDIR"
 signing_home=$(mktemp -d)
-trap 'remove_throwaway_key "$signing_home"; rm -rf "$TMPDIR"' EXIT
+downloads=""
+trap '[[ -z $downloads ]] || kill "$downloads" 2>/dev/null; remove_throwaway_key "$signing_home"; rm -rf "$TMPDIR"' EXIT
 signing_key=$(throwaway_key "$signing_home")
 # The Windows programs are signed by a certificate of the project's publisher that a
 # certificate authority of this run's own issued. The tests check them against that
@@ -70,6 +72,15 @@ else
     echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: SIGPROBE_WINE=$wine."
 fi
 
+# What the tests that download need (Debian's kernels, the Windows runtime) is fetched and made
+# from here on, beside the static checks and the tests without network, which leave the
+# network and the processors idle for much of the time; the tests that download then find it
+# made. Where it fails here, they make it again, and fail there in their own words. The drivers
+# list their tests once first, so that two runs of CTest never list them at the same time.
+ctest --preset "$host" --show-only >/dev/null
+ctest --preset "$host" --tests-regex '^(boot_kernels|windows_runtime)$' >"$TMPDIR/downloads.log" 2>&1 &
+downloads=$!
+
 # REUSE and shellcheck read the project's files and nothing else lying around.
 copy_project "$TMPDIR/reuse/sigprobe" "$(project_time)"
 reuse --root "$TMPDIR/reuse/sigprobe" lint
@@ -92,5 +103,10 @@ else
     echo "NOTE: the tests without network run with the network there: this process cannot make a user namespace."
     "${offline[@]}" || failed=1
 fi
+if ! wait "$downloads"; then
+    echo "NOTE: fetching what the tests that download need failed ahead of them; they make it again:"
+    tail -n 20 "$TMPDIR/downloads.log"
+fi
+downloads=""
 ctest --preset "$host" --parallel "$(nproc)" --label-regex network || failed=1
 exit "$failed"
