@@ -46,11 +46,6 @@ rm "$certificates/key.pem"
 export SIGPROBE_TEST_CERTIFICATE_AUTHORITY=$certificates/ca.pem
 
 host=$(host_preset)
-# Every target, whatever a developer's tree narrowed SIGPROBE_TEST_TARGETS to before.
-driver=(-DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_TEST_DRIVER=ON -DSIGPROBE_WINE=OFF -DSIGPROBE_TEST_TARGETS=)
-cmake --preset "$host" "${driver[@]}"
-cmake --build --preset "$host" --parallel "$(nproc)"
-
 wine=${SIGPROBE_WINE:-auto}
 namespace_check=""
 if [[ $wine == auto ]]; then
@@ -61,16 +56,20 @@ if [[ $wine == auto ]]; then
         namespace_check=${namespace_check:-unshare failed}
     fi
 fi
-if [[ $wine == on ]]; then
-    cmake --preset "$host" "${driver[@]}" -DSIGPROBE_WINE=ON
-    cmake --build --preset "$host" --parallel "$(nproc)"
-elif [[ -n $namespace_check ]]; then
+if [[ $wine != on && -n $namespace_check ]]; then
     echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: this process gets" \
         "no user namespace with a binfmt_misc of its own (${namespace_check//$'\n'/ }). Linux refuses user namespaces" \
         "to a chrooted process and has such binfmt_misc instances from 6.7; this is Linux $(uname -r)."
-else
+elif [[ $wine != on ]]; then
     echo "NOTE: the Windows build is checked (headers, resources, install, zip) but not run: SIGPROBE_WINE=$wine."
 fi
+# Every target, whatever a developer's tree narrowed SIGPROBE_TEST_TARGETS to before, built
+# once: whether Wine runs is part of every test's build.
+wine_setting=OFF
+[[ $wine == on ]] && wine_setting=ON
+cmake --preset "$host" -DSIGPROBE_WARNINGS_AS_ERRORS=ON -DSIGPROBE_TEST_DRIVER=ON -DSIGPROBE_WINE=$wine_setting \
+    -DSIGPROBE_TEST_TARGETS=
+cmake --build --preset "$host" --parallel "$(nproc)"
 
 # What the tests that download need (Debian's kernels, the Windows runtime) is fetched and made
 # from here on, beside the static checks and the tests without network, which leave the
