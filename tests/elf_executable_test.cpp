@@ -203,7 +203,7 @@ TEST_P(DynamicGlibcExecutable, ImportsOnlyWhatTheReportNeeds)
 {
     const std::string dynamicSymbols = Table(readelf(), "Symbol table '.dynsym' ");
     const std::set<std::string> imported = ImportedFunctions(dynamicSymbols, ToolVersion("readelf"));
-    ASSERT_TRUE(imported.count("__libc_start_main") == 1) << "no imports read from:\n" << readelf();
+    ASSERT_TRUE(imported.count("__libc_start_main") == 1) << testing::PrintToString(imported) << " read from:\n" << readelf();
     std::set<std::string> beyond;
     const std::set<std::string> needed = FunctionsTheReportNeeds(GetParam());
     std::set_difference(imported.begin(), imported.end(), needed.begin(), needed.end(),

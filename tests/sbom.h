@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,11 +42,25 @@ inline std::string Sha256(const std::string& path)
     return Sha256Digest(sum.stdoutBytes, ToolVersion("sha256sum"));
 }
 
+// The rows jq printed with @tsv, each of COLUMNS fields apart by tabs (a field may be empty); a
+// row of another number of fields is "unreadable (JQ): ROW", JQ being jq as ToolVersion names
+// it.
+inline std::vector<std::string> TsvRows(const std::string& output, std::size_t columns, const std::string& jq)
+{
+    std::vector<std::string> rows = Lines(output);
+    for (std::string& row : rows) {
+        if (static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) + 1 != columns) {
+            row = Unreadable(jq, row);
+        }
+    }
+    return rows;
+}
+
 // What is wrong with an SPDX document of a release in the folder DIST, as jq (JQ, as
 // ToolVersion names it) reads it: not JSON, not SPDX 2.3 (one problem that names jq), a release
 // file it names that is not there or has other bytes (its SHA-256 checksum, "" for none), a file
-// of the folder it does not name. A row of jq's that is not a file's name and checksum apart by
-// a tab is "unreadable (JQ): ROW". Empty when nothing is.
+// of the folder it does not name. A row of jq's that TsvRows cannot read is a problem as it
+// says it. Empty when nothing is.
 inline std::vector<std::string> SbomProblems(const std::string& sbom, const std::string& dist, const std::string& jq)
 {
     const ChildResult parsed = RunChild({"jq", "-r",
@@ -61,11 +74,10 @@ inline std::vector<std::string> SbomProblems(const std::string& sbom, const std:
     }
     std::vector<std::string> problems;
     std::set<std::string> named;
-    std::stringstream rows(parsed.stdoutBytes);
-    for (std::string row; std::getline(rows, row);) {
+    for (const std::string& row : TsvRows(parsed.stdoutBytes, 2, jq)) {
         const std::size_t tab = row.find('\t');
-        if (tab == 0 || tab == std::string::npos || row.find('\t', tab + 1) != std::string::npos) {
-            problems.push_back(Unreadable(jq, row));
+        if (tab == std::string::npos) {
+            problems.push_back(row);
             continue;
         }
         const std::string file = row.substr(0, tab);
@@ -96,7 +108,7 @@ inline std::vector<std::string> SbomProblems(const std::string& sbom, const std:
 // of the element they start from, then the given fields of the element they lead to, separated
 // by tabs; those that lead to the element LEFT_OUT ("" for none) are left out. One row
 // "unreadable (JQ): SBOM" where jq (JQ, as ToolVersion names it) cannot read the document,
-// and "unreadable (JQ): ROW" for a row of another number of fields.
+// and what TsvRows says of a row of another number of fields.
 inline std::vector<std::string> SbomRelationships(const std::string& sbom, const std::string& type,
                                                   const std::vector<std::string>& relatedFields,
                                                   const std::string& leftOut, const std::string& jq)
@@ -113,13 +125,7 @@ inline std::vector<std::string> SbomRelationships(const std::string& sbom, const
     if (related.ending != "exit 0") {
         return {Unreadable(jq, sbom)};
     }
-    std::vector<std::string> rows = Lines(related.stdoutBytes);
-    for (std::string& row : rows) {
-        // Split drops an empty last field: count the tabs.
-        if (static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) != relatedFields.size()) {
-            row = Unreadable(jq, row);
-        }
-    }
+    std::vector<std::string> rows = TsvRows(related.stdoutBytes, 1 + relatedFields.size(), jq);
     std::sort(rows.begin(), rows.end());
     return rows;
 }

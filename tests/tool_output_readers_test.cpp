@@ -656,6 +656,14 @@ TEST(Sha256sumLayout, ReadsADigestOrSaysItCannot)
               "unreadable (sha256sum sha256sum (GNU coreutils) 9.9): SHA256 (/tmp/a.deb) = " + digest + "\n");
 }
 
+TEST(JqLayout, ReadsTabSeparatedRowsOrSaysItCannot)
+{
+    // jq -r's @tsv: an empty field stays a field; a row of another number of fields is no row.
+    EXPECT_EQ(TsvRows("a.deb\tbc4a\nb.zip\t\nc.rpm\n\tx\ty\n", 2, Jq),
+              (std::vector<std::string>{"a.deb\tbc4a", "b.zip\t", "unreadable (jq jq-9.9): c.rpm",
+                                        "unreadable (jq jq-9.9): \tx\ty"}));
+}
+
 TEST(SbomCheck, FailsOnBrokenJsonAndOnFilesItCannotFind)
 {
     const ScratchFolder dist;
@@ -737,7 +745,9 @@ std::string ZipMember(const std::string& name, const std::string& extraLength, c
 }
 
 const std::string TimeField = "  - A subfield with ID 0x5455 (universal time) and 13 data bytes.\n"
-                              "    The local extra field has UTC/GMT modification/access/creation times.\n";
+                              "    The local extra field has UTC/GMT modification/access/creation times.\n"
+                              "  - A subfield with ID 0x000a (PKWARE Win32) and 32 data bytes.  The first\n"
+                              "    20 are:   00 00 00 00 01 00 18 00 00 80 3e d5 de b1 9d 01 00 80 3e d5.\n";
 
 std::string OwnerFields(const std::string& bytes, int count)
 {
@@ -783,6 +793,12 @@ TEST(ZipinfoLayout, FailsNamingZipinfoOnALayoutItCannotRead)
              {"an owner field's bytes in another layout",
               ZipinfoListing({ZipMember("a", "32 bytes", OwnerFields("01:04:00:00:00:00:04:00:00:00:00", 11))}, 1),
               unreadable + "    01:04:00:00:00:00:04:00:00:00:00.\n"},
+             {"a line of the list of extra fields of no known form",
+              ZipinfoListing({ZipMember("a", "32 bytes",
+                                        "\n  The central-directory extra field contains:\n" + TimeField
+                                            + "  - Subfield 0x7875 (Unix UID/GID), 11 bytes:\n    01 04 00 00 00 00 04 00 00 00 00.\n")},
+                             1),
+              unreadable + "  - Subfield 0x7875 (Unix UID/GID), 11 bytes:\n"},
              {"extra fields it does not list",
               ZipinfoListing({ZipMember("a", "32 bytes", "")}, 1), unreadable + "no list of the 32 bytes of extra fields of a\n"},
              {"no length of the extra fields",

@@ -9,11 +9,12 @@
 # directory, "UID/GID" from its Info-ZIP Unix extra field (ID 0x7875: version 1, size and bytes
 # of the uid, size and bytes of the gid, little-endian), or "no Unix owner field: MEMBER" where
 # zipinfo says the member has no extra field or lists its extra fields and that one is not among
-# them. Anything else, such as a member whose extra fields it does not list, an owner field of
-# another form, or fewer or more members than the central directory counts, it cannot read: it
-# says so on standard error as "unreadable (ZIPINFO): LINE" and fails, whatever it printed.
+# them. Anything else, such as a member whose extra fields it does not list, a line of that list
+# of no form zipinfo prints, an owner field of another form, or fewer or more members than the
+# central directory counts, it cannot read: it says so on standard error as "unreadable
+# (ZIPINFO): LINE" and fails, whatever it printed.
 zip_owners() {
-    local tool=$1 line counted="" entries=0 member="" extra="" listed=no owner="" field=no declared=0
+    local tool=$1 line counted="" entries=0 member="" extra="" listed=no owner="" field=no declared=0 inside=no
     # zip_member_owner prints what the member just read says of its owner.
     zip_member_owner() {
         if [[ -n $owner ]]; then
@@ -38,10 +39,12 @@ zip_owners() {
             fi
             entries=$((entries + 1))
             [[ ${BASH_REMATCH[1]} == "$entries" ]] || { unreadable "$tool" "$line"; return 1; }
-            member="" extra="" listed=no owner="" field=no
+            member="" extra="" listed=no owner="" field=no inside=no
         elif [[ $line =~ central\ directory\ contains\ ([0-9]+)\ entr(y|ies)\.$ ]]; then
             counted=${BASH_REMATCH[1]}
-        elif ((entries == 0)) || [[ $line == --* || -z $line || $line == "  There are an extra "* ]]; then
+        elif [[ -z $line ]]; then
+            inside=no
+        elif ((entries == 0)) || [[ $line == --* || $line == "  There are an extra "* ]]; then
             continue
         elif [[ -z $member ]]; then
             [[ $line == "  "?* ]] || { unreadable "$tool" "$line"; return 1; }
@@ -49,7 +52,7 @@ zip_owners() {
         elif [[ $line =~ ^\ \ length\ of\ extra\ field:\ +([0-9]+)\ bytes$ ]]; then
             extra=${BASH_REMATCH[1]}
         elif [[ $line == "  The central-directory extra field contains:" ]]; then
-            listed=yes
+            listed=yes inside=yes
         elif [[ $field == yes ]]; then
             field=no
             [[ $line =~ $data ]] || { unreadable "$tool" "$line"; return 1; }
@@ -65,13 +68,21 @@ zip_owners() {
             for ((i = 1 + size; i > 1; i--)); do uid=$((uid * 256 + 16#${bytes[i]})); done
             for ((i = ${#bytes[@]} - 1; i > 2 + size; i--)); do gid=$((gid * 256 + 16#${bytes[i]})); done
             owner=$uid/$gid
-        elif [[ $listed == yes && $line =~ ^\ \ -\ A\ subfield\ with\ ID\ 0x7875\ .*\ and\ ([0-9]+)\ data\ bytes(.)$ ]]; then
-            # The data on the next line: zipinfo shows them all up to 24 bytes.
-            if [[ -n $owner || ${BASH_REMATCH[2]} != : ]] || ((BASH_REMATCH[1] > 24)); then
+        elif [[ $inside == yes ]]; then
+            # The list of extra fields: a line for each, what zipinfo tells of it on indented
+            # lines below, and an empty line after the last, which ends the list.
+            if [[ $line =~ ^\ \ -\ A\ subfield\ with\ ID\ 0x7875\ .*\ and\ ([0-9]+)\ data\ bytes(.)$ ]]; then
+                # The data on the next line: zipinfo shows them all up to 24 bytes.
+                if [[ -n $owner || ${BASH_REMATCH[2]} != : ]] || ((BASH_REMATCH[1] > 24)); then
+                    unreadable "$tool" "$line"
+                    return 1
+                fi
+                field=yes declared=${BASH_REMATCH[1]}
+            elif [[ ! $line =~ ^\ \ -\ A\ subfield\ with\ ID\ 0x[0-9a-f]{4}\ .*\ and\ [0-9]+\ data\ bytes(:|\..*)$ \
+                && $line != "    "* ]]; then
                 unreadable "$tool" "$line"
                 return 1
             fi
-            field=yes declared=${BASH_REMATCH[1]}
         fi
     done
     if ((entries > 0)); then
