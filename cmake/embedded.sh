@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The sigprobe developers
 # SPDX-License-Identifier: MIT
 #
-# Usage: cmake/embedded.sh LINK_MAP OUTDIR
-# Finds what other people's code a program carries, from its own link: the libraries whose
+# Usage: cmake/embedded.sh LINK_MAP LINKER OUTDIR
+# Finds what other people's code a program carries, from its own link (the map that the
+# LINKER wrote): the libraries whose
 # members the linker map shows it took, the Debian package and version each comes from, and
 # that package's source. A library the link took nothing from is not named. Writes to OUTDIR:
 #   embedded.tsv     one line a library: library, package, version, source, source version,
@@ -15,13 +16,17 @@
 # built-using and copyright are empty, and notice/ is an empty folder, where the program
 # embeds nothing.
 set -euo pipefail
+# shellcheck source=tools/tool_output.sh
+source "$(dirname "$0")/../tools/tool_output.sh"
 map=$1
-out=$2
+linker=$2
+out=$3
 paragraphs=$(dirname "$0")/licence-paragraphs
 [[ -f $map ]] || { echo "embedded.sh: no linker map $map" >&2; exit 1; }
 grep -q '^Archive member included to satisfy reference by file' "$map" \
     || grep -q '^Linker script and memory map' "$map" \
-    || { echo "embedded.sh: $map is not a GNU ld map this script can read" >&2; exit 1; }
+    || { unreadable "$(tool_version "$linker")" "$map is not a map this script can read"; exit 1; }
+dpkg_query=$(tool_version dpkg-query)
 rm -rf "$out"
 mkdir -p "$out/notice"
 
@@ -47,8 +52,14 @@ while IFS= read -r archive; do
     path=$(realpath "$archive")
     owner=$(dpkg-query -S "$path" 2>/dev/null | head -n 1) \
         || { echo "embedded.sh: no Debian package owns $path" >&2; exit 1; }
-    package=${owner%%: *}
-    IFS=$'\t' read -r version source source_version < <(dpkg-query -W -f='${Version}\t${source:Package}\t${source:Version}\n' "$package")
+    # "PACKAGE: PATH", or "PACKAGE:ARCH: PATH" for a package of several architectures.
+    [[ $owner =~ ^([a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?):\ (/.*)$ && ${BASH_REMATCH[3]} == "$path" ]] \
+        || { unreadable "$dpkg_query" "$owner"; exit 1; }
+    package=${BASH_REMATCH[1]}
+    facts=$(dpkg-query -W -f='${Version}\t${source:Package}\t${source:Version}\n' "$package")
+    IFS=$'\t' read -r version source source_version <<<"$facts"
+    [[ -n $version && -n $source && -n $source_version && $facts != *$'\n'* ]] \
+        || { unreadable "$dpkg_query" "$facts"; exit 1; }
     facts=$(licence_of "$source") \
         || { echo "embedded.sh: no licence is known for Debian source package $source ($path)" >&2; exit 1; }
     IFS='|' read -r spdx debian title holder paragraph_file <<<"$facts"

@@ -250,6 +250,9 @@ const std::string Log64RunCpuid =
     "CS =0033 0000000000000000 ffffffff 00effb00 DPL=3 CS64 [-RA]\n"
     "EFER=0000000000000500\n";
 
+// The qemu-user the samples below say wrote them: a version of the tests' own.
+constexpr const char* SampleQemu = "qemu-i386 qemu-i386 version 9.9.9";
+
 struct LogCase : NamedCase<LogCase> {
     std::string log;
     std::vector<std::string> cpuids; // where no error is expected
@@ -270,7 +273,7 @@ const std::vector<LogCase> LogCases = {
     {"x86_64_register_not_hexadecimal",
      Log64Cpuid + "Trace 0: 0x7f0000000080 [0000000000000000/000000014000151f/1040c0b3/00000201] main\n"
          + "RAX=000000g080000001 RBX=0000000000000000 RCX=0000000000000003 RDX=000000000000004d\n",
-     {}, "cannot read line 6 of log: RAX=000000g080000001 RBX=0000000000000000 RCX=0000000000000003 RDX=000000000000004d"},
+     {}, "unreadable (qemu-i386 qemu-i386 version 9.9.9): line 6 of log: RAX=000000g080000001 RBX=0000000000000000 RCX=0000000000000003 RDX=000000000000004d"},
     {"retranslated", LogLongInstruction + LogCpuid + LogRunCpuid
                          + "----------------\nIN: main\n0x08049005:  90                       nop      \n\n"
                          + LogRunCpuidAgain,
@@ -314,20 +317,20 @@ const std::vector<LogCase> LogCases = {
      {}, "line 6: registers before 0x8049005, where no execution is due"},
     {"never_translated", LogRunCpuid, {}, "line 1: an execution at 0x8049005, where nothing was translated"},
     {"no_disassembler", "----------------\nIN: main\nOBJD-T: 0fa2\n\n", {},
-     "cannot read line 3 of log: OBJD-T: 0fa2"},
+     "unreadable (qemu-i386 qemu-i386 version 9.9.9): line 3 of log: OBJD-T: 0fa2"},
     {"trace_address_not_hexadecimal",
      LogCpuid + "Trace 0: 0x7f0000000080 [00000000/0804900g/004000b3/00000201] main\n", {},
-     "cannot read line 5 of log: Trace 0: 0x7f0000000080 [00000000/0804900g/004000b3/00000201] main"},
+     "unreadable (qemu-i386 qemu-i386 version 9.9.9): line 5 of log: Trace 0: 0x7f0000000080 [00000000/0804900g/004000b3/00000201] main"},
     {"trace_of_three_fields", LogCpuid + "Trace 0: 0x7f0000000080 [00000000/08049005/004000b3] main\n", {},
-     "cannot read line 5 of log: Trace 0: 0x7f0000000080 [00000000/08049005/004000b3] main"},
+     "unreadable (qemu-i386 qemu-i386 version 9.9.9): line 5 of log: Trace 0: 0x7f0000000080 [00000000/08049005/004000b3] main"},
     {"registers_of_another_layout",
      LogCpuid + "Trace 0: 0x7f0000000080 [00000000/08049005/004000b3/00000201] main\nEAX=80000001 ECX=00000005\n", {},
-     "cannot read line 6 of log: EAX=80000001 ECX=00000005"},
+     "unreadable (qemu-i386 qemu-i386 version 9.9.9): line 6 of log: EAX=80000001 ECX=00000005"},
     {"register_line_alone", "ESI=00000000 EDI=00000000 EBP=00000000 ESP=3ffff760\n", {},
-     "cannot read line 1 of log: ESI=00000000 EDI=00000000 EBP=00000000 ESP=3ffff760"},
+     "unreadable (qemu-i386 qemu-i386 version 9.9.9): line 1 of log: ESI=00000000 EDI=00000000 EBP=00000000 ESP=3ffff760"},
     {"continuation_elsewhere", "----------------\nIN: main\n0x08049010:  c7 84 24 00 01 00 00 0f  movl     $0xa20f, 0x100(%esp)\n"
                                "0x08049019:  a2 00\n\n", {},
-     "cannot read line 4 of log: 0x08049019:  a2 00"},
+     "unreadable (qemu-i386 qemu-i386 version 9.9.9): line 4 of log: 0x08049019:  a2 00"},
 };
 
 class QemuLog : public testing::TestWithParam<LogCase> {};
@@ -337,8 +340,9 @@ TEST_P(QemuLog, GivesEachCpuidWithItsRegistersOrFailsLoudly)
     const LogCase& logCase = GetParam();
     std::istringstream in(logCase.log);
     std::vector<std::string> cpuids;
-    const std::string error = ErrorOf([&] { cpuids = CpuidsOf(ReadQemuLog(in, "log")); });
-    EXPECT_EQ(error, logCase.error.empty() || logCase.error.rfind("cannot", 0) == 0 ? logCase.error : "log, " + logCase.error);
+    const std::string error = ErrorOf([&] { cpuids = CpuidsOf(ReadQemuLog(in, "log", SampleQemu)); });
+    EXPECT_EQ(error, logCase.error.empty() || logCase.error.rfind("unreadable", 0) == 0 ? logCase.error
+                                                                                         : "log, " + logCase.error);
     EXPECT_EQ(cpuids, logCase.cpuids);
 }
 
@@ -354,7 +358,8 @@ TEST_P(QemuTracedKnownCpuidProgram, ReportsExactlyItsOwnCpuids)
     const std::string program = Built(target.preset, "tests/sigprobe_known_cpuid_program");
     ASSERT_EQ(BuildProblem(program, {"tests/known_cpuid_program.cpp"}), "");
     const ScratchFolder bothLogs;
-    const TracedRun both = TraceCpuidUnderQemu({Emulator(target), program}, program, {"main", "TwoMoreLeaves"}, bothLogs.path());
+    const TracedRun both = TraceCpuidUnderQemu({Emulator(target), program}, program, {"main", "TwoMoreLeaves"}, bothLogs.path(),
+                                                ToolVersion(Emulator(target)));
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}, {0x7U, 0x1U}, {0x80000000U, 0x2U}};
     EXPECT_EQ(both.own, expected);
     EXPECT_EQ(both.run.stdoutBytes, "three leaves\n\tread");
@@ -362,7 +367,8 @@ TEST_P(QemuTracedKnownCpuidProgram, ReportsExactlyItsOwnCpuids)
     EXPECT_GT(both.elsewhere, 0U);
 
     const ScratchFolder mainLogs;
-    const TracedRun mainOnly = TraceCpuidUnderQemu({Emulator(target), program}, program, {"main"}, mainLogs.path());
+    const TracedRun mainOnly = TraceCpuidUnderQemu({Emulator(target), program}, program, {"main"}, mainLogs.path(),
+                                                    ToolVersion(Emulator(target)));
     EXPECT_EQ(mainOnly.own, (std::vector<CpuidExecution>{{0x0U, 0x0U}}));
     EXPECT_EQ(mainOnly.elsewhere, both.elsewhere + 2U);
 }
@@ -386,7 +392,8 @@ TEST_P(ProgramNotInLog, FailsLoudly)
     const ScratchFolder logs;
     const std::string fake = FakeProgram(run.target);
     EXPECT_EQ(ErrorOf([&] {
-                  TraceCpuidUnderQemu(Command(OnExpectedProcessor(run), Program(run.target)), fake, ProgramFunctions, logs.path());
+                  TraceCpuidUnderQemu(Command(OnExpectedProcessor(run), Program(run.target)), fake, ProgramFunctions,
+                                      logs.path(), QemuOf(run));
               }),
               "no QEMU log in " + logs.path() + " shows the code of " + fake + " running");
 }

@@ -20,6 +20,7 @@
 #include "qemu_cpu.h"
 #include "targets.h"
 #include "text.h"
+#include "tool_version.h"
 
 // Where tests/windows_runtime.sh makes the Windows runtime.
 inline std::string WindowsRuntimeFolder()
@@ -168,6 +169,20 @@ inline std::vector<std::string> Launcher(const ProgramRun& run)
         return {Emulator(target)};
     }
     return {};
+}
+
+// The qemu-user that shows the run's programs a processor, with its version, as a reader of
+// its log names it: this machine's for a Linux target, the Windows runtime's own for Wine.
+inline std::string QemuOf(const ProgramRun& run)
+{
+    if (!IsWindows(run.target)) {
+        return ToolVersion(Emulator(run.target));
+    }
+    const ChildResult said = RunChild({"bash", SIGPROBE_SOURCE_DIR "/tests/windows_run.sh", WindowsRuntimeFolder(),
+                                       WinePrefix(run), "native", Emulator(run.target), "--version"});
+    const std::string first = said.stdoutBytes.substr(0, said.stdoutBytes.find('\n'));
+    return Emulator(run.target) + " of the Windows runtime "
+           + (said.ending == "exit 0" && !first.empty() ? first : "(no version: it ended with " + said.ending + ")");
 }
 
 // The command that starts the program as the run says, with these arguments.

@@ -4,6 +4,7 @@
 // program's own code in it.
 #include "qemu_cpuid_log.h"
 #include "text.h"
+#include "tool_version.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -169,7 +170,7 @@ bool RanMovedBy(const ProcessLog& log, const ProgramCode& code, std::uint64_t mo
 
 } // namespace
 
-ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
+ProcessLog ReadQemuLog(std::istream& in, const std::string& name, const std::string& qemu)
 {
     // The threads of a process share its log. QEMU writes a translated block, an execution's
     // "Trace" line and the registers before it each in one piece, but other threads' pieces
@@ -194,7 +195,8 @@ ProcessLog ReadQemuLog(std::istream& in, const std::string& name)
     CpuidExecution registers{};
     std::string line;
     int number = 0;
-    const auto unreadable = [&] { Fail("cannot read line " + std::to_string(number) + " of " + name + ": " + line); };
+    const auto unreadable
+        = [&] { Fail(Unreadable(qemu, "line " + std::to_string(number) + " of " + name + ": " + line)); };
     const auto noPointer = [&] {
         Fail(name + ", line " + std::to_string(number) + ": registers without " + layout->pointer.substr(0, 3)
              + " before it");
@@ -337,7 +339,7 @@ std::vector<std::uint64_t> ProgramMoves(const ProcessLog& log, const ProgramCode
 }
 
 // The CPUIDs of the one process, among the logs in folder, that ran the program's own code.
-TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code)
+TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code, const std::string& qemu)
 {
     std::vector<std::string> logs;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -351,7 +353,7 @@ TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code)
         if (!in) {
             Fail("cannot read " + path);
         }
-        const ProcessLog log = ReadQemuLog(in, path);
+        const ProcessLog log = ReadQemuLog(in, path, qemu);
         const std::vector<std::uint64_t> moves = ProgramMoves(log, code);
         if (moves.size() > 1 || (!moves.empty() && !found.empty())) {
             Fail("the code of " + code.program + " ran in more than one place: " + (found.empty() ? path : found + " and " + path));
@@ -377,7 +379,8 @@ TracedRun CpuidsInLogs(const std::string& folder, const ProgramCode& code)
 } // namespace
 
 TracedRun TraceCpuidUnderQemu(const std::vector<std::string>& command, const std::string& program,
-                              const std::vector<std::string>& functions, const std::string& folder)
+                              const std::vector<std::string>& functions, const std::string& folder,
+                              const std::string& qemu)
 {
     const ProgramCode code = ReadProgramCode(program, functions);
     // One instruction per block, so that each logged execution is one instruction. QEMU took
@@ -398,7 +401,7 @@ TracedRun TraceCpuidUnderQemu(const std::vector<std::string>& command, const std
     }
     watched.insert(watched.end(), command.begin(), command.end());
     const ChildResult run = RunChild(watched);
-    TracedRun traced = CpuidsInLogs(folder, code);
+    TracedRun traced = CpuidsInLogs(folder, code, qemu);
     traced.run = run;
     return traced;
 }

@@ -34,13 +34,16 @@ struct ProcessLog {
     std::vector<LoggedCpuid> cpuids;               // in the order they ran
 };
 
-// Reads the log of QEMU's "in_asm,exec,cpu" items, one instruction per block; name is for messages.
-ProcessLog ReadQemuLog(std::istream& log, const std::string& name);
+// Reads the log of QEMU's "in_asm,exec,cpu" items, one instruction per block; name is for
+// messages. A line it cannot read fails "unreadable (QEMU): line N of NAME: LINE", qemu being
+// the qemu-user that wrote the log, with its version.
+ProcessLog ReadQemuLog(std::istream& log, const std::string& name, const std::string& qemu);
 
 // Runs command (which starts the program under qemu-user, directly or through Wine) with QEMU
 // logging into folder, which must be empty, and reports the CPUIDs of the program's own
-// functions with the run's output and ending.
+// functions with the run's output and ending; qemu names the qemu-user that writes the logs.
 TracedRun TraceCpuidUnderQemu(const std::vector<std::string>& command, const std::string& program,
-                              const std::vector<std::string>& functions, const std::string& folder);
+                              const std::vector<std::string>& functions, const std::string& folder,
+                              const std::string& qemu);
 
 #endif

@@ -50,7 +50,7 @@ TEST_P(WatchedProgram, ExecutesCpuidTwiceForLeaf80000001AndReportsAsUnwatched)
     } else if (target.tracer == "qemu-log") {
         unwatched = Command(OnExpectedProcessor(run), Program(target));
         const ScratchFolder logs;
-        traced = TraceCpuidUnderQemu(unwatched, Program(target), ProgramFunctions, logs.path());
+        traced = TraceCpuidUnderQemu(unwatched, Program(target), ProgramFunctions, logs.path(), QemuOf(run));
     } else {
         FAIL() << "no tracer here is called \"" << target.tracer << "\"";
     }
