@@ -108,6 +108,7 @@ function(sigprobe_write_build_description path)
         lintian_overrides "${SIGPROBE_LINTIAN_OVERRIDES}"
         glibc_floor "${glibc_floor}"
         cf_protection "${SIGPROBE_CF_PROTECTION}"
+        printf "${SIGPROBE_PRINTF}"
         version "${version}"
         vendor "${SIGPROBE_VENDOR}"
         contact "${SIGPROBE_CONTACT}"
@@ -121,7 +122,7 @@ function(sigprobe_write_build_description path)
         set(static true)
     endif()
     string(JSON description SET "${description}" static ${static})
-    foreach(role checked released checked_printf)
+    foreach(role checked released)
         string(TOUPPER ${role} variable)
         set(value false)
         if(SIGPROBE_${variable})

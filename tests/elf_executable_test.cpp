@@ -125,11 +125,16 @@ INSTANTIATE_TEST_SUITE_P(LinuxTargets, LinuxExecutable, testing::ValuesIn(Target
 // What glibc's programs are: the Linux targets whose description says glibc.
 class GlibcExecutable : public LinuxExecutable {};
 
-// The printf the program calls: the checked one where its build found the compiler and C
-// library give it.
+// The printf the program's calls reach, as its build found: the checked one where its
+// compiler and C library give it.
 std::string PrintfOf(const Target& target)
 {
-    return target.checkedPrintf ? "__printf_chk" : "printf";
+    return target.printfFunction;
+}
+
+bool ChecksPrintf(const Target& target)
+{
+    return target.printfFunction != "printf";
 }
 
 TEST_P(GlibcExecutable, TakesOnlyLibcAndThePrintfItsBuildGives)
@@ -147,7 +152,7 @@ TEST_P(GlibcExecutable, TakesOnlyLibcAndThePrintfItsBuildGives)
         << "printf is not " << PrintfOf(target) << ", or "
         << Unreadable(ToolVersion("readelf"), "no " + PrintfOf(target) + " among the symbols in:\n" + readelf());
     // What people get is checked: a compiler that cannot give it builds checked targets only.
-    EXPECT_TRUE(target.checkedPrintf || !target.released)
+    EXPECT_TRUE(ChecksPrintf(target) || !target.released)
         << "a released build whose compiler and C library give no checked printf";
 }
 
@@ -166,10 +171,22 @@ TEST_P(GlibcExecutable, ChecksItsPrintfAtTheFortifyLevelItsBuildAskedFor)
     const ChildResult main
         = RunChild({"objdump", "-d", "--no-show-raw-insn", "--disassemble=main", Program(target)});
     ASSERT_EQ(main.ending, "exit 0");
-    // Both lines of the report; plain printf takes no flag.
-    const std::string flag = target.checkedPrintf ? std::to_string(asked - 1) : "plain";
-    EXPECT_EQ(PrintfCallFlags(main.stdoutBytes, ToolVersion("objdump")), (std::vector<std::string>{flag, flag}))
-        << main.stdoutBytes;
+    // Both lines of the report; plain printf takes no flag. Where printf is an inline overload
+    // of the C library's headers (glibc 2.40 and later, for clang), the flag is the one it passes.
+    const std::string objdump = ToolVersion("objdump");
+    std::vector<std::string> flags = PrintfCallFlags(main.stdoutBytes, objdump);
+    for (std::string& flag : flags) {
+        if (flag.rfind("through ", 0) == 0) {
+            const std::string overload = flag.substr(std::string("through ").size());
+            const ChildResult body = RunChild(
+                {"objdump", "-d", "--no-show-raw-insn", "--disassemble=" + overload, Program(target)});
+            const std::vector<std::string> passed = PrintfCallFlags(body.stdoutBytes, objdump);
+            flag = passed.size() == 1 && body.ending == "exit 0" ? passed.front()
+                                                                  : Unreadable(objdump, overload + ":\n" + body.stdoutBytes);
+        }
+    }
+    const std::string flag = ChecksPrintf(target) ? std::to_string(asked - 1) : "plain";
+    EXPECT_EQ(flags, (std::vector<std::string>{flag, flag})) << main.stdoutBytes;
 }
 
 TEST_P(GlibcExecutable, RunsWhereItsReadmeSays)

@@ -93,9 +93,10 @@ struct Target {
     // Whether the release makes its files; a checked-only target's builds are tested and never
     // shipped.
     bool released = false;
-    // Whether its printf is the checked one of the C library at its fortify level, as its build
-    // found by compiling and linking a call.
-    bool checkedPrintf = false;
+    // The C library function a call of printf reaches at its fortify level, as its build found
+    // by linking a call: "__printf_chk" or "__vprintf_chk" (checked), "printf" (plain); "" for
+    // Windows builds, which have no checked one.
+    std::string printfFunction;
     bool host = false; // the build that holds this test driver
     // The oldest glibc the program runs with, as "2.34"; "" where it needs none.
     std::string glibcFloor;
@@ -163,7 +164,7 @@ inline Target DescribedTarget(const std::string& preset)
         target.wineOldest = description.at("wine_oldest").get<std::string>();
         target.isStatic = description.at("static").get<bool>();
         target.released = description.at("released").get<bool>();
-        target.checkedPrintf = description.at("checked_printf").get<bool>();
+        target.printfFunction = description.at("printf").get<std::string>();
         target.host = preset == SIGPROBE_HOST_PRESET;
         target.glibcFloor = description.at("glibc_floor").get<std::string>();
         target.cfProtection = description.at("cf_protection").get<std::string>();

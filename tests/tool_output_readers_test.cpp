@@ -278,6 +278,23 @@ TEST(ObjdumpLayout, ReadsTheFlagOfEachPrintf)
                               "    11a6:\tcall   1030 <printf@plt>\n",
                               Objdump),
               (std::vector<std::string>{"plain", "plain"}));
+    // Debian testing's clang 21 with glibc 2.42: main calls the headers' inline overload of
+    // printf, which passes the flag to __vprintf_chk.
+    EXPECT_EQ(PrintfCallFlags("0000000000001180 <main>:\n"
+                              "    118f:\tcall   1050 <signal@plt>\n"
+                              "    1194:\tcall   1160 <_Z22QueryExtendedSignaturev>\n"
+                              "    11a6:\tcall   11d0 <_ZL6printfPKcU25pass_dynamic_object_size1z>\n"
+                              "    11b6:\tcall   11d0 <_ZL6printfPKcU25pass_dynamic_object_size1z>\n",
+                              Objdump),
+              (std::vector<std::string>{"through _ZL6printfPKcU25pass_dynamic_object_size1z",
+                                        "through _ZL6printfPKcU25pass_dynamic_object_size1z"}));
+    EXPECT_EQ(PrintfCallFlags("00000000000011d0 <_ZL6printfPKcU25pass_dynamic_object_size1z>:\n"
+                              "    1261:\tlea    0xb0(%rsp),%rdx\n"
+                              "    1269:\tmov    $0x2,%edi\n"
+                              "    126e:\tcall   1030 <__vprintf_chk@plt>\n"
+                              "    128e:\tcall   1040 <__stack_chk_fail@plt>\n",
+                              Objdump),
+              std::vector<std::string>{"2"});
     // A flag passed in a register the reader does not follow, and a function with no call.
     EXPECT_EQ(PrintfCallFlags("    1066:\tmov    $0xd,%edi\n"
                               "    106b:\tcall   1030 <signal@plt>\n"
