@@ -5,8 +5,9 @@
 
 // A program's own code as its file gives it, for the CPUID tracers: where its named functions
 // lie, by their symbols, and what bytes a loader puts at an address when it loads the program
-// somewhere else than where it was linked. Reads ELF programs of both classes and 32-bit PE
-// ones; everything it cannot read is an error (std::runtime_error) naming the program.
+// somewhere else than where it was linked. Reads ELF programs of both classes and PE programs
+// of both formats (PE32 and PE32+); everything it cannot read is an error
+// (std::runtime_error) naming the program.
 
 #include <cstdint>
 #include <optional>

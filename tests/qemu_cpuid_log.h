@@ -3,8 +3,10 @@
 #ifndef SIGPROBE_TESTS_QEMU_CPUID_LOG_H
 #define SIGPROBE_TESTS_QEMU_CPUID_LOG_H
 
-// Watches a program talk to the processor where it runs under qemu-user: the i386 builds on any
-// kernel, and the Windows exe with Wine, whose every i386 process runs under qemu-i386. QEMU
+// Watches a program talk to the processor where it runs under qemu-user: the Linux builds whose
+// description names QEMU's log as their tracer (the i386 ones, on any kernel), and each
+// Windows exe with Wine, whose every process runs under the Windows runtime's qemu-i386 or
+// qemu-x86_64. QEMU
 // logs each instruction it executes (one instruction per translated block, with the registers
 // before it), one log per process; the program's own code is found in the log by its bytes,
 // wherever the loader put it. Reports what the ptrace tracer (cpuid_trace.h) reports.

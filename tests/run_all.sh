@@ -14,7 +14,7 @@
 # SIGPROBE_WINE=auto|on|off decides whether the Windows build also runs, with Wine in the
 # tests' own Windows runtime (tests/windows_runtime.sh). auto (the default) runs it where
 # this process can make a user namespace with a binfmt_misc instance of its own, which the
-# runtime registers qemu-i386 in.
+# runtime registers qemu-i386 (and, for the 64-bit exe, qemu-x86_64) in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
