@@ -37,8 +37,10 @@ main() {
         || { unreadable "$(tool_version cmake)" "no command for a file ending in $source_end in $tree/compile_commands.json"; exit 1; }
     cd -- "$tree"
     # The command is one line of shell words, as the build writes it; without its output file the
-    # preprocessor's definitions go to standard output.
-    eval "$(printf '%s' "$command" | sed 's/ -o [^ ]*//') -dM -E" | macro_definitions "$(tool_version "${command%% *}")" "$@"
+    # preprocessor's definitions go to standard output, and without -c, which -E replaces (clang
+    # 21 takes a -c beside it for an unused argument, and the build's -Werror makes that fatal).
+    eval "$(printf '%s' "$command" | sed -e 's/ -o [^ ]*//' -e 's/ -c / /') -dM -E" \
+        | macro_definitions "$(tool_version "${command%% *}")" "$@"
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
