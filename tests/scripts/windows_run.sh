@@ -20,13 +20,15 @@
 # COMMAND. The prefix is seen through an overlay that vanishes with the run: runs side by
 # side never meet, and the prefix stays as it was made. --make-prefix writes to the prefix.
 #
-# --session runs COMMAND in the session of its prefix, mode and processor (QEMU_CPU): one set
-# of namespaces, mounts and prefix overlay, with one persistent wineserver and Wine's own
-# services, started with the first run that asks for it and joined by every later one
-# (nsenter), so that a run starts only its own processes. Each run keeps its own standard
-# input, output and error, folder, environment and status; what Wine's server and services
-# print goes to the session's log, FOLDER/sessions/PROJECT/NAME.log (a runtime may serve several
-# checkouts). --end-sessions ends every session this project has in FOLDER, with all that runs in it.
+# --session runs COMMAND in the session of its prefix and mode: one set of namespaces, mounts
+# and prefix overlay, with one persistent wineserver and Wine's own services, started with the
+# first run that asks for it and joined by every later one (nsenter), so that a run starts only
+# its own processes. Each run keeps its own standard input, output and error, folder,
+# environment and status, and so its own processor and QEMU log: qemu-user reads QEMU_CPU and
+# its log settings in each process it starts, and Wine's processes inherit them from the run.
+# The server and services run on qemu's default processor, without a log. What they print goes
+# to the session's log, FOLDER/sessions/PROJECT/NAME.log (a runtime may serve several checkouts).
+# --end-sessions ends every session this project has in FOLDER, with all that runs in it.
 set -euo pipefail
 # end_session FILE ends the session that FILE names by its first process and user namespace,
 # with all that runs in it; a process of that number that is not the session's is left alone.
@@ -152,13 +154,13 @@ if [[ $session == no ]]; then
         "$x86_64_programs" "$folder" "$@"
 fi
 
-# The sessions of this prefix, mode and processor: each serves one run at a time, which holds
+# The sessions of this prefix and mode: each serves one run at a time, which holds
 # its lock until it ends, so that runs side by side never meet (in the prefix's temporary
 # files, say); a run takes the first that no other run holds, and starts it where it is not
 # there yet.
 sessions=$folder/sessions/$(sessions_of_project)
 mkdir -p "$sessions"
-kind=$prefix-$mode-$(printf %s "${QEMU_CPU:-}" | sha256sum | cut -c 1-16)
+kind=$prefix-$mode
 number=0
 while :; do
     name=$kind-$number
@@ -186,12 +188,15 @@ joined() {
 # by a first run of cmd: a run that joins later starts its own processes only, so nothing that
 # lives on holds its output. The session's own output goes to its log. Its first process, the
 # shell, waits on and on, which also reaps what the runs leave behind (start's children, say).
+# None of qemu's settings of the run that starts it reach the session's own processes: they
+# would run on that run's processor, and write to its QEMU log long after it.
 start_session() {
-    local ready line namespace
+    local ready line namespace qemu_settings
+    qemu_settings=$(compgen -e QEMU_ || true)
     # One that cannot be joined is ended first. The session holds no run's lock.
     [[ ! -f $sessions/$name.pid ]] || end_session "$sessions/$name.pid"
-    # shellcheck disable=SC2016 # expanded by the shell inside the session
-    exec {ready}< <(cd "$project" && exec setsid "${namespaces[@]}" bash -c "$in_namespaces" bash "$root" "$project" \
+    # shellcheck disable=SC2016,SC2086 # expanded by the shell inside the session; one name a word
+    exec {ready}< <(cd "$project" && unset $qemu_settings && exec setsid "${namespaces[@]}" bash -c "$in_namespaces" bash "$root" "$project" \
         "$mode" session "$project" "$loader" "$x86_64_programs" "$folder" \
         /bin/sh -c 'wineserver -p 3>&- && wine cmd /c exit </dev/null 3>&- && echo ready >&3 && exec 3>&- && while :; do sleep 3600 & wait; done' \
         </dev/null 2>"$sessions/$name.log" {lock}>&-)

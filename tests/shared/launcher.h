@@ -190,8 +190,8 @@ inline std::vector<std::string> Launcher(const ProgramRun& run)
     const Target& target = run.target;
     if (IsWindows(target)) {
         const bool emulated = run.processor || !KernelRunsProgramsOf(target);
-        // The runs of one prefix, mode and processor share one session of Wine: each run starts
-        // its own processes only.
+        // The runs of one prefix and mode share one session of Wine: each run starts its own
+        // processes only, on its own processor.
         const std::vector<std::string> wine = {"bash",          SIGPROBE_SOURCE_DIR "/tests/scripts/windows_run.sh",
                                                "--session",     WindowsRuntimeFolder(),
                                                WinePrefix(run), emulated ? "emulated" : "native",
