@@ -52,6 +52,32 @@ void ChangePresets(const std::string& project, Change change)
     std::ofstream(path) << presets.dump(2) << "\n";
 }
 
+// Only the targets of these configure presets in the copy: the others go, with the build presets
+// that name them and the workflows; the test presets move to the first that stays. A row that
+// needs no other target spares their configuration.
+void KeepOnlyPresets(const std::string& project, const std::vector<std::string>& kept)
+{
+    ChangePresets(project, [&](nlohmann::json& presets) {
+        const auto gone = [&](const nlohmann::json& name) {
+            return std::find(kept.begin(), kept.end(), name.get<std::string>()) == kept.end();
+        };
+        nlohmann::json& configure = presets.at("configurePresets");
+        configure.erase(std::remove_if(configure.begin(), configure.end(),
+                                       [&](const nlohmann::json& preset) {
+                                           return !preset.value("hidden", false) && gone(preset.at("name"));
+                                       }),
+                        configure.end());
+        nlohmann::json& build = presets.at("buildPresets");
+        build.erase(std::remove_if(build.begin(), build.end(),
+                                   [&](const nlohmann::json& preset) { return gone(preset.at("configurePreset")); }),
+                    build.end());
+        for (nlohmann::json& preset : presets.at("testPresets")) {
+            preset["configurePreset"] = kept.front();
+        }
+        presets.erase("workflowPresets");
+    });
+}
+
 nlohmann::json& ConfigurePreset(nlohmann::json& presets, const std::string& name)
 {
     for (nlohmann::json& preset : presets.at("configurePresets")) {
@@ -145,6 +171,7 @@ TEST(ReleaseCommand, StopsBeforeBuildingWhenAKindIsSignedInAWayItDoesNotKnow)
 {
     const ScratchFolder scratch;
     const std::string project = ProjectCopyWithOlderRelease(scratch.path());
+    KeepOnlyPresets(project, {SIGPROBE_HOST_PRESET});
     const std::string table = project + "/cmake/ReleaseNames.cmake";
     const std::string row = "@archive_folder@  yes  none          tar\"";
     std::string description = FileText(table);
@@ -175,6 +202,7 @@ TEST(ReleaseCommand, StopsBeforeBuildingWhenTwoTargetsNameAFileAlike)
     const std::string project = ProjectCopyWithOlderRelease(scratch.path());
     const std::string taken = SIGPROBE_HOST_PRESET;
     const std::string again = taken + "-again";
+    KeepOnlyPresets(project, {taken});
     ChangePresets(project, [&](nlohmann::json& presets) {
         presets.at("configurePresets").push_back({{"name", again}, {"inherits", taken}});
         presets.at("buildPresets").push_back({{"name", again}, {"configurePreset", again}});
@@ -227,6 +255,7 @@ TEST_P(FailingTarget, LeavesNoOlderReleaseBehind)
     const FailingTargetCase& failing = GetParam();
     const ScratchFolder scratch;
     const std::string project = ProjectCopyWithOlderRelease(scratch.path());
+    KeepOnlyPresets(project, {SIGPROBE_HOST_PRESET});
     ChangePresets(project, [&](nlohmann::json& presets) {
         ConfigurePreset(presets, SIGPROBE_HOST_PRESET)["cacheVariables"][failing.variable] = failing.value;
     });
@@ -295,25 +324,7 @@ TEST(ReleaseCommand, WithoutACertificateSaysSoAndPacksTheProgramUnsigned)
     ASSERT_EQ(ReleaseProblem(signedFile.file.name), "");
     const ScratchFolder scratch;
     const std::string project = ProjectCopyWithOlderRelease(scratch.path());
-    // The other targets' presets go, with the build presets that name them and the workflows;
-    // the test presets move to the one that stays.
-    ChangePresets(project, [&](nlohmann::json& presets) {
-        const std::string& kept = signedFile.target.preset;
-        nlohmann::json& configure = presets.at("configurePresets");
-        configure.erase(std::remove_if(configure.begin(), configure.end(),
-                                       [&](const nlohmann::json& preset) {
-                                           return !preset.value("hidden", false) && preset.at("name") != kept;
-                                       }),
-                        configure.end());
-        nlohmann::json& build = presets.at("buildPresets");
-        build.erase(std::remove_if(build.begin(), build.end(),
-                                   [&](const nlohmann::json& preset) { return preset.at("configurePreset") != kept; }),
-                    build.end());
-        for (nlohmann::json& preset : presets.at("testPresets")) {
-            preset["configurePreset"] = kept;
-        }
-        presets.erase("workflowPresets");
-    });
+    KeepOnlyPresets(project, {signedFile.target.preset});
 
     // At the release time of the release in dist/, which a commit since would change.
     const ChildResult releaseTime
