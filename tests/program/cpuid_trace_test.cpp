@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "qemu_cpuid_log.h"
 #include "scratch_folder.h"
 #include "targets.h"
+#include "text.h"
 
 namespace {
 
@@ -40,11 +43,35 @@ std::string ErrorOf(Call call)
 }
 
 // ---------------------------------------------------------------------------------------
-// The tracer itself, on the known-CPUID program, whose three CPUIDs are known.
+// The tracer itself, on the known-CPUID program, whose three CPUIDs are known, in each of its
+// modes: the tests take faulting where the machine offers it, and stepping elsewhere.
 
-TEST(CpuidTracer, ReportsExactlyWhatTheKnownCpuidProgramExecutes)
+struct ModeCase : NamedCase<ModeCase> {
+    TraceMode mode;
+    // How the mode words a stop it does not expect: after "stopped for ...".
+    std::string notFor;
+};
+
+const std::vector<ModeCase> ModeCases = {
+    {"stepping", TraceMode::Stepping, ", not for a single step"},
+    {"faulting", TraceMode::Faulting, ", not for a CPUID"},
+};
+
+// Why the machine cannot trace in this mode, or "".
+std::string ModeProblem(const ModeCase& mode)
 {
-    const TracedRun traced = TraceCpuid(KnownCpuidProgram, {"main", "TwoMoreLeaves"});
+    return mode.mode == TraceMode::Faulting ? CpuidFaultingProblem() : "";
+}
+
+class TracerMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(TracerMode, ReportsExactlyWhatTheKnownCpuidProgramExecutes)
+{
+    const ModeCase& mode = GetParam();
+    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
+    const TracedRun traced = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main", "TwoMoreLeaves"});
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}, {0x7U, 0x1U}, {0x80000000U, 0x2U}};
     EXPECT_EQ(traced.own, expected);
     EXPECT_EQ(traced.run.stdoutBytes, "three leaves\n\tread");
@@ -57,14 +84,48 @@ TEST(CpuidTracer, ReportsExactlyWhatTheKnownCpuidProgramExecutes)
     EXPECT_EQ(untraced.ending, traced.run.ending);
 }
 
-TEST(CpuidTracer, CountsOnlyTheNamedFunctionsAsOwnCode)
+TEST_P(TracerMode, CountsOnlyTheNamedFunctionsAsOwnCode)
 {
-    const TracedRun both = TraceCpuid(KnownCpuidProgram, {"main", "TwoMoreLeaves"});
-    const TracedRun mainOnly = TraceCpuid(KnownCpuidProgram, {"main"});
+    const ModeCase& mode = GetParam();
+    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
+    const TracedRun both = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main", "TwoMoreLeaves"});
+    const TracedRun mainOnly = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main"});
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}};
     EXPECT_EQ(mainOnly.own, expected);
     EXPECT_EQ(mainOnly.elsewhere, both.elsewhere + 2U);
 }
+
+// The program gets from each CPUID what the processor gives it unwatched, in every register.
+TEST_P(TracerMode, HandsTheProgramTheProcessorsAnswers)
+{
+    const ModeCase& mode = GetParam();
+    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
+    const TracedRun traced = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main", "TwoMoreLeaves"}, {"answers"});
+    const ChildResult untraced = RunChild({KnownCpuidProgram, "answers"});
+    EXPECT_EQ(traced.run.stdoutBytes, untraced.stdoutBytes);
+    EXPECT_EQ(traced.run.ending, untraced.ending);
+    EXPECT_EQ(Lines(untraced.stdoutBytes).size(), 5U) << untraced.stdoutBytes;
+}
+
+// Both modes see the same CPUIDs, the start-up's among them.
+TEST(CpuidTracer, SeesTheSameInEachMode)
+{
+    if (const std::string problem = CpuidFaultingProblem(); !problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
+    const TracedRun stepped = TraceCpuidBy(TraceMode::Stepping, KnownCpuidProgram, {"main", "TwoMoreLeaves"});
+    const TracedRun faulted = TraceCpuidBy(TraceMode::Faulting, KnownCpuidProgram, {"main", "TwoMoreLeaves"});
+    EXPECT_EQ(faulted.own, stepped.own);
+    EXPECT_EQ(faulted.elsewhere, stepped.elsewhere);
+    EXPECT_EQ(faulted.run.stdoutBytes, stepped.run.stdoutBytes);
+    EXPECT_EQ(faulted.run.ending, stepped.run.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, TracerMode, testing::ValuesIn(ModeCases), CaseNames());
 
 struct UnreadableCase : NamedCase<UnreadableCase> {
     std::string program;
@@ -80,26 +141,30 @@ const std::vector<UnreadableCase> UnreadableCases = {
     {"not_a_program", SIGPROBE_SOURCE_DIR "/tests/programs/known_cpuid_program.cpp", false, {"main"}, {}, "", " is neither an ELF nor a PE file"},
     {"no_symbols", KnownCpuidProgram, true, {"main"}, {}, "", " has no symbol table"},
     {"function_not_there", KnownCpuidProgram, false, {"main", "NoSuchFunction"}, {}, "", " has no function NoSuchFunction"},
-    {"unexpected_signal", KnownCpuidProgram, false, {"main"}, {"signal"}, "", " stopped for signal 10, not for a single step"},
-    {"another_process", KnownCpuidProgram, false, {"main"}, {"process"}, "", " stopped for ptrace event 1, not for a single step"},
+    // "@" stands for how the mode words a stop it does not expect.
+    {"unexpected_signal", KnownCpuidProgram, false, {"main"}, {"signal"}, "", " stopped for signal 10@"},
+    {"another_process", KnownCpuidProgram, false, {"main"}, {"process"}, "", " stopped for ptrace event 1@"},
 };
 
-class UnreadableProgram : public testing::TestWithParam<UnreadableCase> {};
+class UnreadableProgram : public testing::TestWithParam<std::tuple<ModeCase, UnreadableCase>> {};
 
 TEST_P(UnreadableProgram, FailsLoudly)
 {
-    const UnreadableCase& unreadable = GetParam();
+    const auto& [mode, unreadable] = GetParam();
+    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
     const ScratchFolder folder;
     std::string program = unreadable.program;
     if (unreadable.stripped) {
         program = folder.path() + "/stripped";
         ASSERT_EQ(RunChild({"objcopy", "--strip-all", unreadable.program, program}).ending, "exit 0");
     }
-    EXPECT_EQ(ErrorOf([&] { TraceCpuid(program, unreadable.functions, unreadable.arguments); }),
-              unreadable.messageBeforePath + program + unreadable.messageAfterPath);
+    EXPECT_EQ(ErrorOf([&] { TraceCpuidBy(mode.mode, program, unreadable.functions, unreadable.arguments); }),
+              unreadable.messageBeforePath + program + std::regex_replace(unreadable.messageAfterPath, std::regex("@"), mode.notFor));
 }
 
-INSTANTIATE_TEST_SUITE_P(CpuidTracer, UnreadableProgram, testing::ValuesIn(UnreadableCases),
+INSTANTIATE_TEST_SUITE_P(CpuidTracer, UnreadableProgram, testing::Combine(testing::ValuesIn(ModeCases), testing::ValuesIn(UnreadableCases)),
                          CaseNames());
 
 struct MappingsCase : NamedCase<MappingsCase> {

@@ -3,8 +3,9 @@
 // The known-CPUID program: a program whose CPUID executions the tests know in advance, for the
 // tracers to report: leaf 0 subleaf 0 in main, then leaf 7 subleaf 1 and leaf 0x80000000
 // subleaf 2 in a function of its own. With the argument "signal" it then sends itself SIGUSR1,
-// which the tracer must not take for a step, and with "process" it starts a process that the
-// tracer would not watch.
+// which the tracer must not take for a step, with "process" it starts a process that the
+// tracer would not watch, and with "answers" it also prints the four registers each CPUID gave
+// it, for a tracer that answers in the processor's place to be held to the processor.
 #include <cpuid.h>
 
 #include <csignal>
@@ -15,27 +16,23 @@
 #include <unistd.h>
 
 // Its own symbol, apart from main's, so that the tests can name one function and not the other.
-__attribute__((noinline)) unsigned TwoMoreLeaves()
+__attribute__((noinline)) unsigned TwoMoreLeaves(unsigned* answers)
 {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    __cpuid_count(0x7U, 0x1U, eax, ebx, ecx, edx);
-    unsigned sum = eax ^ ebx ^ ecx ^ edx;
-    __cpuid_count(0x80000000U, 0x2U, eax, ebx, ecx, edx);
-    return sum ^ eax ^ ebx ^ ecx ^ edx;
+    __cpuid_count(0x7U, 0x1U, answers[0], answers[1], answers[2], answers[3]);
+    __cpuid_count(0x80000000U, 0x2U, answers[4], answers[5], answers[6], answers[7]);
+    unsigned sum = 0;
+    for (int i = 0; i < 8; ++i) {
+        sum ^= answers[i];
+    }
+    return sum;
 }
 
 int main(int argc, char** argv)
 {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    __cpuid_count(0x0U, 0x0U, eax, ebx, ecx, edx);
+    unsigned answers[12] = {};
+    __cpuid_count(0x0U, 0x0U, answers[0], answers[1], answers[2], answers[3]);
     // The answers vary from processor to processor; only their use keeps the instructions.
-    volatile unsigned sink = eax ^ ebx ^ ecx ^ edx ^ TwoMoreLeaves();
+    volatile unsigned sink = answers[0] ^ answers[1] ^ answers[2] ^ answers[3] ^ TwoMoreLeaves(answers + 4);
     static_cast<void>(sink);
     if (argc > 1 && std::strcmp(argv[1], "signal") == 0) {
         std::signal(SIGUSR1, SIG_IGN);
@@ -49,5 +46,10 @@ int main(int argc, char** argv)
         waitpid(started, nullptr, 0);
     }
     std::fputs("three leaves\n\tread", stdout);
+    if (argc > 1 && std::strcmp(argv[1], "answers") == 0) {
+        for (int i = 0; i < 12; i += 4) {
+            std::printf("\n%08x %08x %08x %08x", answers[i], answers[i + 1], answers[i + 2], answers[i + 3]);
+        }
+    }
     return 3;
 }

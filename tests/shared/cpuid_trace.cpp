@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The sigprobe developers
 // SPDX-License-Identifier: MIT
-// The ptrace tracer: steps a program one instruction at a time and notes each CPUID its own
-// code executes.
+// The ptrace tracer: stops a program at each CPUID it executes and notes those of its own code.
+// Stepping every instruction costs a stop each, some hundred thousand for a dynamic program's
+// start-up; where the kernel faults CPUID for a process (ARCH_SET_CPUID), the program runs
+// freely and stops only at its CPUIDs, which the tracer then executes for it.
 #include "cpuid_trace.h"
 #include "text.h"
 
@@ -19,9 +21,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <asm/prctl.h>
+#include <cpuid.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,32 +83,132 @@ int WaitFor(pid_t child)
     _exit(127);
 }
 
+long PeekWord(pid_t child, std::uint64_t word, std::uint64_t address)
+{
+    errno = 0;
+    const long value = ptrace(PTRACE_PEEKTEXT, child, word, nullptr);
+    if (errno != 0) {
+        FailSystem("cannot read the instruction at " + std::to_string(address));
+    }
+    return value;
+}
+
+unsigned char ByteOf(long value, std::uint64_t index)
+{
+    return static_cast<unsigned char>(static_cast<unsigned long>(value) >> (8U * index));
+}
+
 // The two bytes at address, read in aligned words, so that an instruction at the very end of a
 // mapping is read without touching the page after it.
 bool IsCpuidAt(pid_t child, std::uint64_t address)
 {
     const std::uint64_t word = address & ~std::uint64_t{7};
-    errno = 0;
-    const long first = ptrace(PTRACE_PEEKTEXT, child, word, nullptr);
-    if (errno != 0) {
-        FailSystem("cannot read the instruction at " + std::to_string(address));
-    }
-    const auto byteOf = [](long value, std::uint64_t index) {
-        return static_cast<unsigned char>(static_cast<unsigned long>(value) >> (8U * index));
-    };
+    const long first = PeekWord(child, word, address);
     const std::uint64_t index = address - word;
-    if (byteOf(first, index) != 0x0F) {
+    if (ByteOf(first, index) != 0x0F) {
         return false;
     }
     if (index < 7) {
-        return byteOf(first, index + 1) == 0xA2;
+        return ByteOf(first, index + 1) == 0xA2;
     }
-    errno = 0;
-    const long second = ptrace(PTRACE_PEEKTEXT, child, word + 8, nullptr);
-    if (errno != 0) {
-        FailSystem("cannot read the instruction at " + std::to_string(address));
+    return ByteOf(PeekWord(child, word + 8, address), 0) == 0xA2;
+}
+
+// A step ends in the debug exception's SIGTRAP, which kernels mark TRAP_TRACE or, as x86 ones
+// do for a step the tracer asked for, TRAP_BRKPT (no breakpoint is ever set here). An int3 or a
+// SIGTRAP sent by someone carries another code.
+bool IsStep(pid_t child, int status)
+{
+    siginfo_t info{};
+    return WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP && (status >> 16) == 0
+           && ptrace(PTRACE_GETSIGINFO, child, nullptr, &info) == 0
+           && (info.si_code == TRAP_TRACE || info.si_code == TRAP_BRKPT);
+}
+
+// With CPUID faulting on, a CPUID is a general protection fault, which the kernel hands on as
+// SIGSEGV from itself; a SIGSEGV of any other kind, or one sent, stops at other code.
+bool IsFaultedCpuid(pid_t child, int status, std::uint64_t address)
+{
+    siginfo_t info{};
+    return WIFSTOPPED(status) && WSTOPSIG(status) == SIGSEGV && (status >> 16) == 0
+           && ptrace(PTRACE_GETSIGINFO, child, nullptr, &info) == 0 && info.si_code == SI_KERNEL
+           && IsCpuidAt(child, address);
+}
+
+// Has the kernel fault every CPUID of the stopped child from now on: arch_prctl(ARCH_SET_CPUID, 0),
+// which acts on the calling thread only, made by the child itself, from a syscall instruction
+// put where it stands for one step; its code and registers are then as they were. Returns the
+// call's result: 0, or the negated errno.
+long FaultCpuidIn(pid_t child, const std::string& program)
+{
+    user_regs_struct saved{};
+    if (ptrace(PTRACE_GETREGS, child, nullptr, &saved) != 0) {
+        FailSystem("cannot read the registers of " + program);
     }
-    return byteOf(second, 0) == 0xA2;
+    // The instruction's two bytes in one or two aligned words, as IsCpuidAt reads them.
+    const std::uint64_t word = saved.rip & ~std::uint64_t{7};
+    const std::uint64_t index = saved.rip - word;
+    const std::vector<std::uint64_t> words = index < 7 ? std::vector<std::uint64_t>{word} : std::vector<std::uint64_t>{word, word + 8};
+    std::vector<long> original;
+    for (const std::uint64_t at : words) {
+        original.push_back(PeekWord(child, at, saved.rip));
+    }
+    const auto poke = [&](const std::vector<long>& values) {
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (ptrace(PTRACE_POKETEXT, child, words[i], values[i]) != 0) {
+                FailSystem("cannot write the instruction at " + std::to_string(saved.rip) + " of " + program);
+            }
+        }
+    };
+    std::vector<long> withSyscall = original;
+    const unsigned long syscallBytes[2] = {0x0F, 0x05};
+    for (std::uint64_t i = 0; i < 2; ++i) {
+        const std::uint64_t at = index + i;
+        const unsigned long shift = 8U * (at % 8);
+        const unsigned long value = static_cast<unsigned long>(withSyscall[at / 8]);
+        withSyscall[at / 8] = static_cast<long>((value & ~(0xFFUL << shift)) | (syscallBytes[i] << shift));
+    }
+    user_regs_struct call = saved;
+    call.rax = SYS_arch_prctl;
+    call.rdi = ARCH_SET_CPUID;
+    call.rsi = 0;
+    poke(withSyscall);
+    if (ptrace(PTRACE_SETREGS, child, nullptr, &call) != 0 || ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) {
+        FailSystem("cannot have " + program + " ask for CPUID faulting");
+    }
+    const int status = WaitFor(child);
+    if (!IsStep(child, status)) {
+        Fail(program + " stopped for " + DescribeStop(status) + " while it asked for CPUID faulting");
+    }
+    user_regs_struct after{};
+    if (ptrace(PTRACE_GETREGS, child, nullptr, &after) != 0) {
+        FailSystem("cannot read the registers of " + program);
+    }
+    poke(original);
+    if (ptrace(PTRACE_SETREGS, child, nullptr, &saved) != 0) {
+        FailSystem("cannot set the registers of " + program);
+    }
+    return static_cast<long>(after.rax);
+}
+
+// Executes for the child the CPUID it stands at, as the processor would have: the leaf and
+// subleaf from its EAX and ECX, the four results zero-extended into its registers, and on past
+// the instruction's two bytes.
+void ExecuteCpuidFor(pid_t child, user_regs_struct registers, const std::string& program)
+{
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    __cpuid_count(static_cast<unsigned int>(registers.rax), static_cast<unsigned int>(registers.rcx), eax, ebx, ecx, edx);
+    registers.rax = eax;
+    registers.rbx = ebx;
+    registers.rcx = ecx;
+    registers.rdx = edx;
+    registers.rip += 2;
+    if (ptrace(PTRACE_SETREGS, child, nullptr, &registers) != 0) {
+        FailSystem("cannot set the registers of " + program);
+    }
 }
 
 std::string ReadOutput(int output)
@@ -136,8 +241,10 @@ void EndNewcomer(pid_t child, int waitStatus)
     }
 }
 
-// From the exec on, one instruction at a time to the end.
-TracedRun Follow(pid_t child, const std::string& program, const std::string& path, const ProgramCode& code)
+// From the exec on to the end: one instruction at a time, or, once the first has been stepped,
+// from CPUID to CPUID where the mode is faulting.
+TracedRun Follow(pid_t child, const std::string& program, const std::string& path, const ProgramCode& code,
+                 TraceMode mode)
 {
     std::ifstream mapsFile("/proc/" + std::to_string(child) + "/maps");
     const std::string maps{std::istreambuf_iterator<char>(mapsFile), std::istreambuf_iterator<char>()};
@@ -149,25 +256,33 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
         }
     }
 
+    const auto note = [&](const user_regs_struct& registers, TracedRun& traced) {
+        bool inOwnCode = false;
+        for (const CodeRange& range : own) {
+            inOwnCode = inOwnCode || (registers.rip >= range.begin && registers.rip < range.end);
+        }
+        if (inOwnCode) {
+            traced.own.push_back({static_cast<std::uint32_t>(registers.rax), static_cast<std::uint32_t>(registers.rcx)});
+        } else {
+            ++traced.elsewhere;
+        }
+    };
     TracedRun traced;
+    bool faulting = false;
+    bool atFault = false;
     for (;;) {
         user_regs_struct registers{};
         if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) {
             FailSystem("cannot read the registers of " + program);
         }
-        if (IsCpuidAt(child, registers.rip)) {
-            bool inOwnCode = false;
-            for (const CodeRange& range : own) {
-                inOwnCode = inOwnCode || (registers.rip >= range.begin && registers.rip < range.end);
-            }
-            if (inOwnCode) {
-                traced.own.push_back(
-                    {static_cast<std::uint32_t>(registers.rax), static_cast<std::uint32_t>(registers.rcx)});
-            } else {
-                ++traced.elsewhere;
-            }
+        if (atFault) {
+            // Stopped at a CPUID, which the tracer executes for the child.
+            note(registers, traced);
+            ExecuteCpuidFor(child, registers, program);
+        } else if (!faulting && IsCpuidAt(child, registers.rip)) {
+            note(registers, traced);
         }
-        if (ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) {
+        if (ptrace(faulting ? PTRACE_CONT : PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) {
             FailSystem("cannot step " + program);
         }
         const int status = WaitFor(child);
@@ -175,16 +290,29 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
             traced.run.ending.status = DescribeEnding(status);
             return traced;
         }
-        // A step ends in the debug exception's SIGTRAP, which kernels mark TRAP_TRACE or, as
-        // x86 ones do for a step the tracer asked for, TRAP_BRKPT (no breakpoint is ever set
-        // here). An int3 or a SIGTRAP sent by someone carries another code.
-        siginfo_t info{};
-        const bool stepped = WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP && (status >> 16) == 0
-                             && ptrace(PTRACE_GETSIGINFO, child, nullptr, &info) == 0
-                             && (info.si_code == TRAP_TRACE || info.si_code == TRAP_BRKPT);
-        if (!stepped) {
+        if (faulting) {
+            user_regs_struct stopped{};
+            if (ptrace(PTRACE_GETREGS, child, nullptr, &stopped) != 0) {
+                FailSystem("cannot read the registers of " + program);
+            }
+            if (!IsFaultedCpuid(child, status, stopped.rip)) {
+                EndNewcomer(child, status);
+                Fail(program + " stopped for " + DescribeStop(status) + ", not for a CPUID");
+            }
+            atFault = true;
+            continue;
+        }
+        if (!IsStep(child, status)) {
             EndNewcomer(child, status);
             Fail(program + " stopped for " + DescribeStop(status) + ", not for a single step");
+        }
+        if (mode == TraceMode::Faulting) {
+            const long result = FaultCpuidIn(child, program);
+            if (result != 0) {
+                Fail("the kernel does not fault CPUID for " + program + ": arch_prctl(ARCH_SET_CPUID, 0) said "
+                     + std::strerror(static_cast<int>(-result)));
+            }
+            faulting = true;
         }
     }
 }
@@ -222,8 +350,34 @@ std::uint64_t MappingStart(const std::string& maps, const std::string& program)
     Fail("no mapping of " + program + " at file offset 0");
 }
 
+std::string CpuidFaultingProblem()
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        FailSystem("fork");
+    }
+    if (child == 0) {
+        _exit(syscall(SYS_arch_prctl, ARCH_SET_CPUID, 0) == 0 ? 0 : errno);
+    }
+    const int status = WaitFor(child);
+    if (!WIFEXITED(status)) {
+        return "the process that asked for CPUID faulting ended with " + DescribeEnding(status);
+    }
+    return WEXITSTATUS(status) == 0 ? ""
+                                    : std::string("this kernel or processor does not fault CPUID for a process: ")
+                                          + "arch_prctl(ARCH_SET_CPUID, 0) said " + std::strerror(WEXITSTATUS(status));
+}
+
 TracedRun TraceCpuid(const std::string& program, const std::vector<FunctionName>& functions,
                      const std::vector<std::string>& arguments)
+{
+    // Both modes see every CPUID; faulting is the quicker.
+    return TraceCpuidBy(CpuidFaultingProblem().empty() ? TraceMode::Faulting : TraceMode::Stepping, program, functions,
+                        arguments);
+}
+
+TracedRun TraceCpuidBy(TraceMode mode, const std::string& program, const std::vector<FunctionName>& functions,
+                       const std::vector<std::string>& arguments)
 {
     const ProgramCode code = ReadProgramCode(program, functions);
     // The mappings name the program by its real path.
@@ -275,7 +429,7 @@ TracedRun TraceCpuid(const std::string& program, const std::vector<FunctionName>
         if (status >> 8 != (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
             Fail(program + " stopped for " + DescribeStop(status) + " before its exec");
         }
-        TracedRun traced = Follow(child, program, real.get(), code);
+        TracedRun traced = Follow(child, program, real.get(), code, mode);
         traced.run.stdoutBytes = ReadOutput(output);
         traced.run.ending.stderrBytes = ReadOutput(errors);
         close(output);

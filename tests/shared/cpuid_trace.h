@@ -3,9 +3,9 @@
 #ifndef SIGPROBE_TESTS_CPUID_TRACE_H
 #define SIGPROBE_TESTS_CPUID_TRACE_H
 
-// Watches a program talk to the processor: runs it under ptrace one instruction at a time and
-// notes every CPUID that its own functions execute. Everything it cannot read or does not
-// expect is an error (std::runtime_error), never an empty trace.
+// Watches a program talk to the processor: runs it under ptrace, stopped at every CPUID it
+// executes, and notes those of its own functions. Everything it cannot read or does not expect
+// is an error (std::runtime_error), never an empty trace.
 
 #include <cstdint>
 #include <ostream>
@@ -37,8 +37,18 @@ struct TracedRun {
     std::size_t elsewhere = 0;              // by any other code: start-up, loader, libraries
 };
 
+// How the tracer stops the program at each CPUID: by stepping every instruction, or by having
+// the kernel fault each CPUID (ARCH_SET_CPUID), which stops it only there.
+enum class TraceMode { Stepping, Faulting };
+
+// "" where this kernel and processor fault CPUID for a process, else why not.
+std::string CpuidFaultingProblem();
+
 // Runs program with arguments to its end under the tracer; the named functions are its own code.
+// Faulting where this machine can, stepping elsewhere.
 TracedRun TraceCpuid(const std::string& program, const std::vector<FunctionName>& functions,
                      const std::vector<std::string>& arguments = {});
+TracedRun TraceCpuidBy(TraceMode mode, const std::string& program, const std::vector<FunctionName>& functions,
+                       const std::vector<std::string>& arguments = {});
 
 #endif
