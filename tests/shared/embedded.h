@@ -19,8 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "build_tree.h"
 #include "child_process.h"
 #include "dpkg_output.h"
@@ -106,12 +104,7 @@ inline std::vector<EmbeddedSource> EmbeddedByLinkMap(const std::string& map, con
 // The linker that the release build of the target links with, as that build's description
 // names it: what the linker says of its version where the compiler runs it with the build's
 // flags.
-inline std::string ReleaseLinker(const Target& target)
-{
-    const std::string path = ReleaseTree(target.preset, "sigprobe-build.json");
-    std::ifstream in(path);
-    return in ? nlohmann::json::parse(in).value("linker", path + " names no linker") : path + " is missing";
-}
+std::string ReleaseLinker(const Target& target);
 
 inline std::vector<EmbeddedSource> EmbeddedByRelease(const Target& target)
 {
