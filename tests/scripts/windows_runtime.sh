@@ -49,21 +49,9 @@ if [[ -n $cache ]]; then
         cd "$here" && sha256sum windows_runtime.sh windows_run.sh
         echo "Debian $release from $mirror, InRelease $(sha256sum <"$inrelease" | cut -d ' ' -f 1)"
     )
-    key=$(sha256sum <<<"$made_from" | cut -c 1-16)
-    mkdir -p "$cache/$key"
-    entry=$(cd "$cache/$key" && pwd -P)
-    # One run at a time makes or checks an entry; the others wait for it.
-    exec {lock}>"$entry.lock"
-    flock "$lock"
-    if [[ ! -f $entry/made-from || $(<"$entry/made-from") != "$made_from" ]]; then
-        # Made from something else, or not made to its end: nothing of it is taken.
-        rm -rf "$entry/root" "$entry/made-from" "$entry"/prefix-*
-    fi
-    if [[ ! -L $1 || $(readlink "$1") != "$entry" ]]; then
-        rm -rf "$1"
-        mkdir -p "$(dirname "$1")"
-        ln -s "$entry" "$1"
-    fi
+    # shellcheck source=tests/scripts/windows_runtime_cache.sh
+    source "$here/windows_runtime_cache.sh"
+    runtime_cache_entry "$cache" "$made_from" "$1"
     echo "runtime: $entry, made from:"
     echo "$made_from"
 elif [[ -L $1 ]]; then
