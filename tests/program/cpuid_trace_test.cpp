@@ -63,14 +63,20 @@ std::string ModeProblem(const ModeCase& mode)
     return mode.mode == TraceMode::Faulting ? CpuidFaultingProblem() : "";
 }
 
-class TracerMode : public testing::TestWithParam<ModeCase> {};
+// Each row of a mode the machine cannot trace in skips, saying why.
+class TracerMode : public testing::TestWithParam<ModeCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string problem = ModeProblem(GetParam()); !problem.empty()) {
+            GTEST_SKIP() << problem;
+        }
+    }
+};
 
 TEST_P(TracerMode, ReportsExactlyWhatTheKnownCpuidProgramExecutes)
 {
     const ModeCase& mode = GetParam();
-    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
-        GTEST_SKIP() << problem;
-    }
     const TracedRun traced = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main", "TwoMoreLeaves"});
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}, {0x7U, 0x1U}, {0x80000000U, 0x2U}};
     EXPECT_EQ(traced.own, expected);
@@ -87,9 +93,6 @@ TEST_P(TracerMode, ReportsExactlyWhatTheKnownCpuidProgramExecutes)
 TEST_P(TracerMode, CountsOnlyTheNamedFunctionsAsOwnCode)
 {
     const ModeCase& mode = GetParam();
-    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
-        GTEST_SKIP() << problem;
-    }
     const TracedRun both = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main", "TwoMoreLeaves"});
     const TracedRun mainOnly = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main"});
     const std::vector<CpuidExecution> expected = {{0x0U, 0x0U}};
@@ -101,9 +104,6 @@ TEST_P(TracerMode, CountsOnlyTheNamedFunctionsAsOwnCode)
 TEST_P(TracerMode, HandsTheProgramTheProcessorsAnswers)
 {
     const ModeCase& mode = GetParam();
-    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
-        GTEST_SKIP() << problem;
-    }
     const TracedRun traced = TraceCpuidBy(mode.mode, KnownCpuidProgram, {"main", "TwoMoreLeaves"}, {"answers"});
     const ChildResult untraced = RunChild({KnownCpuidProgram, "answers"});
     EXPECT_EQ(traced.run.stdoutBytes, untraced.stdoutBytes);
@@ -146,14 +146,19 @@ const std::vector<UnreadableCase> UnreadableCases = {
     {"another_process", KnownCpuidProgram, false, {"main"}, {"process"}, "", " stopped for ptrace event 1@"},
 };
 
-class UnreadableProgram : public testing::TestWithParam<std::tuple<ModeCase, UnreadableCase>> {};
+class UnreadableProgram : public testing::TestWithParam<std::tuple<ModeCase, UnreadableCase>> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string problem = ModeProblem(std::get<0>(GetParam())); !problem.empty()) {
+            GTEST_SKIP() << problem;
+        }
+    }
+};
 
 TEST_P(UnreadableProgram, FailsLoudly)
 {
     const auto& [mode, unreadable] = GetParam();
-    if (const std::string problem = ModeProblem(mode); !problem.empty()) {
-        GTEST_SKIP() << problem;
-    }
     const ScratchFolder folder;
     std::string program = unreadable.program;
     if (unreadable.stripped) {

@@ -43,9 +43,6 @@ std::uint32_t QueryExtendedSignature()
     if (!item) {
         FailTestDouble("SIGPROBE_PROCESSOR_READINGS has no reading for processor " + std::to_string(processor));
     }
-    if (*item == "abort") {
-        std::abort();
-    }
     const std::optional<std::uint32_t> reading = ListedReading(*item);
     if (!reading) {
         FailTestDouble("a reading is not a 32-bit hexadecimal value");

@@ -58,9 +58,6 @@ std::uint32_t QueryExtendedSignature()
         FailTestDouble("called more often than SIGPROBE_FAKE_READINGS has readings");
     }
     ++callIndex;
-    if (*item == "abort") {
-        std::abort();
-    }
     const std::optional<std::uint32_t> reading = ListedReading(*item);
     if (!reading) {
         FailTestDouble("a reading is not a 32-bit hexadecimal value");

@@ -6,13 +6,18 @@
 // A reading as the test doubles of the query take it from their lists.
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 
 // The value of hexadecimal digits that make a 32-bit value, and nothing else; none otherwise.
+// "abort" ends the process as a crash would.
 inline std::optional<std::uint32_t> ListedReading(const std::string& item)
 {
+    if (item == "abort") {
+        std::abort();
+    }
     std::size_t parsed = 0;
     unsigned long value = 0;
     try {

@@ -256,7 +256,8 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
         }
     }
 
-    const auto note = [&](const user_regs_struct& registers, TracedRun& traced) {
+    TracedRun traced;
+    const auto note = [&](const user_regs_struct& registers) {
         bool inOwnCode = false;
         for (const CodeRange& range : own) {
             inOwnCode = inOwnCode || (registers.rip >= range.begin && registers.rip < range.end);
@@ -267,53 +268,64 @@ TracedRun Follow(pid_t child, const std::string& program, const std::string& pat
             ++traced.elsewhere;
         }
     };
-    TracedRun traced;
-    bool faulting = false;
-    bool atFault = false;
-    for (;;) {
+    const auto readRegisters = [&] {
         user_regs_struct registers{};
         if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) {
             FailSystem("cannot read the registers of " + program);
         }
-        if (atFault) {
-            // Stopped at a CPUID, which the tracer executes for the child.
-            note(registers, traced);
-            ExecuteCpuidFor(child, registers, program);
-        } else if (!faulting && IsCpuidAt(child, registers.rip)) {
-            note(registers, traced);
+        return registers;
+    };
+    const auto ended = [&](int status) {
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            traced.run.ending.status = DescribeEnding(status);
+            return true;
         }
-        if (ptrace(faulting ? PTRACE_CONT : PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) {
+        return false;
+    };
+
+    // Stepping: every mode steps the first instruction, after which faulting mode has the
+    // kernel fault CPUID and goes on below.
+    for (;;) {
+        const user_regs_struct registers = readRegisters();
+        if (IsCpuidAt(child, registers.rip)) {
+            note(registers);
+        }
+        if (ptrace(PTRACE_SINGLESTEP, child, nullptr, nullptr) != 0) {
             FailSystem("cannot step " + program);
         }
         const int status = WaitFor(child);
-        if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            traced.run.ending.status = DescribeEnding(status);
+        if (ended(status)) {
             return traced;
-        }
-        if (faulting) {
-            user_regs_struct stopped{};
-            if (ptrace(PTRACE_GETREGS, child, nullptr, &stopped) != 0) {
-                FailSystem("cannot read the registers of " + program);
-            }
-            if (!IsFaultedCpuid(child, status, stopped.rip)) {
-                EndNewcomer(child, status);
-                Fail(program + " stopped for " + DescribeStop(status) + ", not for a CPUID");
-            }
-            atFault = true;
-            continue;
         }
         if (!IsStep(child, status)) {
             EndNewcomer(child, status);
             Fail(program + " stopped for " + DescribeStop(status) + ", not for a single step");
         }
         if (mode == TraceMode::Faulting) {
-            const long result = FaultCpuidIn(child, program);
-            if (result != 0) {
-                Fail("the kernel does not fault CPUID for " + program + ": arch_prctl(ARCH_SET_CPUID, 0) said "
-                     + std::strerror(static_cast<int>(-result)));
-            }
-            faulting = true;
+            break;
         }
+    }
+    const long result = FaultCpuidIn(child, program);
+    if (result != 0) {
+        Fail("the kernel does not fault CPUID for " + program + ": arch_prctl(ARCH_SET_CPUID, 0) said "
+             + std::strerror(static_cast<int>(-result)));
+    }
+    // Faulting: from CPUID to CPUID, each executed for the child.
+    for (;;) {
+        if (ptrace(PTRACE_CONT, child, nullptr, nullptr) != 0) {
+            FailSystem("cannot continue " + program);
+        }
+        const int status = WaitFor(child);
+        if (ended(status)) {
+            return traced;
+        }
+        const user_regs_struct registers = readRegisters();
+        if (!IsFaultedCpuid(child, status, registers.rip)) {
+            EndNewcomer(child, status);
+            Fail(program + " stopped for " + DescribeStop(status) + ", not for a CPUID");
+        }
+        note(registers);
+        ExecuteCpuidFor(child, registers, program);
     }
 }
 
@@ -352,20 +364,24 @@ std::uint64_t MappingStart(const std::string& maps, const std::string& program)
 
 std::string CpuidFaultingProblem()
 {
-    const pid_t child = fork();
-    if (child < 0) {
-        FailSystem("fork");
-    }
-    if (child == 0) {
-        _exit(syscall(SYS_arch_prctl, ARCH_SET_CPUID, 0) == 0 ? 0 : errno);
-    }
-    const int status = WaitFor(child);
-    if (!WIFEXITED(status)) {
-        return "the process that asked for CPUID faulting ended with " + DescribeEnding(status);
-    }
-    return WEXITSTATUS(status) == 0 ? ""
-                                    : std::string("this kernel or processor does not fault CPUID for a process: ")
-                                          + "arch_prctl(ARCH_SET_CPUID, 0) said " + std::strerror(WEXITSTATUS(status));
+    // Asked once a driver: what the kernel and processor offer does not change while it runs.
+    static const std::string problem = [] {
+        const pid_t child = fork();
+        if (child < 0) {
+            FailSystem("fork");
+        }
+        if (child == 0) {
+            _exit(syscall(SYS_arch_prctl, ARCH_SET_CPUID, 0) == 0 ? 0 : errno);
+        }
+        const int status = WaitFor(child);
+        if (!WIFEXITED(status)) {
+            return "the process that asked for CPUID faulting ended with " + DescribeEnding(status);
+        }
+        return WEXITSTATUS(status) == 0 ? std::string()
+                                        : std::string("this kernel or processor does not fault CPUID for a process: ")
+                                              + "arch_prctl(ARCH_SET_CPUID, 0) said " + std::strerror(WEXITSTATUS(status));
+    }();
+    return problem;
 }
 
 TracedRun TraceCpuid(const std::string& program, const std::vector<FunctionName>& functions,
